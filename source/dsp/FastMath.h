@@ -1,0 +1,146 @@
+#pragma once
+
+#include "dsp/SimdPair.h"
+
+/**
+    Exponential, logarithm and hyperbolic tangent for the audio thread, accurate to
+    far better than float precision (relative errors below 1e-9) at a fraction of
+    the standard library's cost, and for two channels at once where that helps.
+
+    All three reduce their argument to a small interval and use a short series there:
+    2^x = 2^n e^z with n the nearest integer to x and |z| <= ln 2 / 2, the Taylor
+    series of e^z to the ninth power evaluated in Estrin's order (fewer dependent
+    steps, which matters in feedback loops that wait for each result); log2 x from
+    the exponent bits and 2 atanh((m - 1) / (m + 1)) for the mantissa m in
+    [sqrt 1/2, sqrt 2).
+*/
+class FastMath
+{
+public:
+    using DoublePair = SimdPair<double>;
+
+    /** 2^x for each lane, |x| < 1000. */
+    static DoublePair exp2 (DoublePair x) noexcept
+    {
+        using P = DoublePair;
+        constexpr double ln2 = 0.69314718055994531;
+
+        const auto n = P::roundToInteger (x);
+        const auto z = (x - n) * P::broadcast (ln2);
+
+        // e^z = sum z^k / k!, k = 0 .. 9.
+        const auto z2 = z * z;
+        const auto z4 = z2 * z2;
+        const auto z8 = z4 * z4;
+        const auto t01 = P::broadcast (1.0) + z;
+        const auto t23 = P::broadcast (1.0 / 2.0) + z * P::broadcast (1.0 / 6.0);
+        const auto t45 = P::broadcast (1.0 / 24.0) + z * P::broadcast (1.0 / 120.0);
+        const auto t67 = P::broadcast (1.0 / 720.0) + z * P::broadcast (1.0 / 5040.0);
+        const auto t89 = P::broadcast (1.0 / 40320.0) + z * P::broadcast (1.0 / 362880.0);
+        const auto expZ = (t01 + z2 * t23) + z4 * (t45 + z2 * t67) + z8 * t89;
+
+        return expZ * P::exp2OfInteger (n);
+    }
+
+    /** 2^x, the same arithmetic as a lane of the pair version. */
+    static double exp2 (double x) noexcept { return exp2 (DoublePair::broadcast (x)).lane0(); }
+
+    /** log2 x for a positive, normal, finite x. */
+    static double log2 (double x) noexcept
+    {
+        constexpr int mantissaBits = 52;
+        constexpr uint64_t mantissaMask = (uint64_t (1) << mantissaBits) - 1;
+        constexpr uint64_t exponentOfOne = uint64_t (1023) << mantissaBits;
+        constexpr double sqrt2 = 1.4142135623730951;
+        constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
+
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        auto exponent = static_cast<double> (static_cast<int> (bits >> mantissaBits) - 1023);
+
+        bits = (bits & mantissaMask) | exponentOfOne;
+        double m;
+        std::memcpy (&m, &bits, sizeof (m));
+
+        if (m > sqrt2)
+        {
+            m *= 0.5;
+            exponent += 1.0;
+        }
+
+        // ln m = 2 (u + u^3 / 3 + u^5 / 5 + ...), |u| <= 0.1716; the first omitted
+        // term is below 1e-11.
+        const auto u = (m - 1.0) / (m + 1.0);
+        const auto u2 = u * u;
+        const auto series = 1.0 + u2 * (1.0 / 3.0 + u2 * (1.0 / 5.0 + u2 * (1.0 / 7.0 + u2 * (1.0 / 9.0 + u2 * (1.0 / 11.0)))));
+        return exponent + twoOverLn2 * u * series;
+    }
+
+    /** log2 of each lane, for positive, normal, finite values. */
+    static DoublePair log2 (DoublePair x) noexcept
+    {
+       #if ORVANE_SIMD_PAIR_SSE2
+        using P = DoublePair;
+        constexpr double sqrt2 = 1.4142135623730951;
+        constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
+        constexpr double twoTo52 = 4503599627370496.0;
+        constexpr int mantissaBits = 52;
+        constexpr double exponentBias = 1023.0;
+
+        const auto bits = _mm_castpd_si128 (x.v);
+
+        // The biased exponent, moved into the mantissa of 2^52 and read back as a double.
+        const auto exponentBits = _mm_srli_epi64 (bits, mantissaBits);
+        const auto magic = _mm_castpd_si128 (_mm_set1_pd (twoTo52));
+        auto exponent = P { _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (exponentBits, magic)), _mm_set1_pd (twoTo52)) }
+                        - P::broadcast (exponentBias);
+
+        // The mantissa as a number in [1, 2), then in [sqrt 1/2, sqrt 2).
+        const auto mantissaMask = _mm_set1_epi64x (int64_t ((uint64_t (1) << mantissaBits) - 1));
+        const auto oneBits = _mm_castpd_si128 (_mm_set1_pd (1.0));
+        auto m = P { _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, mantissaMask), oneBits)) };
+        const auto high = P::greaterThan (m, P::broadcast (sqrt2));
+        m = P::select (high, m * P::broadcast (0.5), m);
+        exponent = exponent + P::select (high, P::broadcast (1.0), P::broadcast (0.0));
+
+        const auto one = P::broadcast (1.0);
+        const auto u = (m - one) / (m + one);
+        const auto u2 = u * u;
+        const auto series = one + u2 * (P::broadcast (1.0 / 3.0) + u2 * (P::broadcast (1.0 / 5.0) + u2 * (P::broadcast (1.0 / 7.0) + u2 * (P::broadcast (1.0 / 9.0) + u2 * P::broadcast (1.0 / 11.0)))));
+        return exponent + P::broadcast (twoOverLn2) * u * series;
+       #else
+        return DoublePair::make (log2 (x.lane0()), log2 (x.lane1()));
+       #endif
+    }
+
+    /** tanh of each lane. Below |x| = 0.01, where (e - 1) / (e + 1) would lose
+        digits, tanh's own series is used. */
+    static DoublePair tanh (DoublePair x) noexcept
+    {
+        using P = DoublePair;
+
+        // tanh(20) rounds to 1 in double; larger arguments would only overflow e.
+        constexpr double largest = 20.0;
+        constexpr double twoLog2e = 2.8853900817779268; // 2 / ln 2
+        constexpr double seriesLimit = 0.01;
+
+        const auto a = P::min (P::abs (x), P::broadcast (largest));
+        const auto one = P::broadcast (1.0);
+
+        const auto e = exp2 (a * P::broadcast (twoLog2e)); // e^(2a)
+        const auto large = (e - one) / (e + one);
+
+        // tanh a = a - a^3 / 3 + 2 a^5 / 15 - ..., the next term below 1e-13 of a.
+        const auto a2 = a * a;
+        const auto small = a * (one - a2 * (P::broadcast (1.0 / 3.0) - a2 * P::broadcast (2.0 / 15.0)));
+
+        const auto useSeries = P::greaterThan (P::broadcast (seriesLimit), a);
+        return P::copySign (P::select (useSeries, small, large), x);
+    }
+
+    /** tanh of one value, the same arithmetic as a lane of the pair version. */
+    static double tanh (double x) noexcept { return tanh (DoublePair::broadcast (x)).lane0(); }
+
+private:
+    FastMath() = delete;
+};
