@@ -2,6 +2,8 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/SimdPair.h"
+#include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,15 +108,84 @@ namespace
         return P::select (P::greaterThan (over, P::broadcast (-halfKnee)), curve, P::broadcast (0.0));
     }
 
-    // The gains for reductions in dB: 10^(-gr / 20), exactly 0 from the mute point on
-    // (as every gain of the chain, at -100 dB), never above 1.
-    inline DoublePair gainsFor (DoublePair reductions) noexcept
+    // The gain of the static curve for both lanes' envelopes, given the threshold T as
+    // an envelope value. With gr the reduction in dB, the gain is 10^(-gr / 20); written
+    // in the envelope itself that needs no logarithm above the knee and only a short
+    // series inside it:
+    //   above the knee  gr = s (L - t)                 -> gain = (e / T)^-s = sqrt (T / e) for s = 1/2
+    //   in the knee     gr = s (L - t + w/2)^2 / (2w)  -> gain = 2^(-c l^2), l = log2 (e / kneeStart)
+    // with L = 20 log10 e, t = 20 log10 T and w the knee width. From the mute point on
+    // (gr >= 100 dB, as for every gain of the chain) the gain is exactly 0.
+    struct CurveConstants
     {
-        using P = DoublePair;
-        const auto gains = P::min (FastMath::exp2 (reductions * P::broadcast (-log2PerDb)), P::broadcast (1.0));
-        const auto audible = P::greaterThan (P::broadcast (static_cast<double> (CompressorLimiter::muteReductionDb)), reductions);
-        return P::select (audible, gains, P::broadcast (0.0));
+        double threshold;        // T
+        double kneeStart, kneeEnd;
+        double log2KneeStart;
+        double muteEnvelope;     // the envelope at which gr reaches the mute point
+    };
+
+    constexpr double halfKneeDb = 0.5 * static_cast<double> (CompressorLimiter::kneeWidthDb);
+    constexpr double kneeOctaves = static_cast<double> (CompressorLimiter::kneeWidthDb) * log2PerDb;
+    constexpr double kneeCurvature = static_cast<double> (CompressorLimiter::slopeFor2to1)
+                                     / (2.0 * static_cast<double> (CompressorLimiter::kneeWidthDb))
+                                     * dbPerLog2 * dbPerLog2 * log2PerDb;
+    static_assert (static_cast<double> (CompressorLimiter::slopeFor2to1) == 0.5, "the square root is the 2:1 line");
+
+    CurveConstants curveConstantsFor (double thresholdDb) noexcept
+    {
+        const auto muteOverDb = static_cast<double> (CompressorLimiter::muteReductionDb / CompressorLimiter::slopeFor2to1);
+        return { FastMath::exp2 (thresholdDb * log2PerDb),
+                 FastMath::exp2 ((thresholdDb - halfKneeDb) * log2PerDb),
+                 FastMath::exp2 ((thresholdDb + halfKneeDb) * log2PerDb),
+                 (thresholdDb - halfKneeDb) * log2PerDb,
+                 FastMath::exp2 ((thresholdDb + muteOverDb) * log2PerDb) };
     }
+
+    template <typename P>
+    ORVANE_QUAD_INLINE P gainsFor (P envelopes, const CurveConstants& c) noexcept
+    {
+        const auto one = P::broadcast (1.0);
+        const auto aboveKnee = P::greaterThan (envelopes, P::broadcast (c.kneeEnd));
+        const auto aboveStart = P::max (envelopes, P::broadcast (c.kneeStart));
+        const auto onLine = P::sqrt (P::broadcast (c.threshold) / aboveStart);
+
+        const auto octaves = P::min (P::max (FastMath::log2 (aboveStart) - P::broadcast (c.log2KneeStart), P::broadcast (0.0)),
+                                     P::broadcast (kneeOctaves));
+        const auto inKnee = FastMath::exp2Small (P::broadcast (-kneeCurvature) * octaves * octaves);
+        const auto gains = P::select (aboveKnee, onLine, P::select (P::greaterThan (envelopes, P::broadcast (c.kneeStart)), inKnee, one));
+
+        return P::select (P::greaterThan (P::broadcast (c.muteEnvelope), envelopes), P::min (gains, one), P::broadcast (0.0));
+    }
+
+    // The gains for a piece's envelopes (both channels of each sample, interleaved),
+    // in place, two samples at a time; 1 where nothing in the two is past the knee's
+    // start. An odd piece has one more (silent) sample.
+    ORVANE_QUAD_INLINE void gainsOfPiece (double* envelopes, size_t length, const CurveConstants& c) noexcept
+    {
+        const auto kneeStart = SimdQuad::broadcast (c.kneeStart);
+
+        for (size_t i = 0; i < 2 * length; i += 4)
+        {
+            const auto e = SimdQuad::loadFrame (envelopes + i);
+            const auto gains = SimdQuad::anyTrue (SimdQuad::greaterThan (e, kneeStart)) ? gainsFor (e, c) : SimdQuad::broadcast (1.0);
+            gains.storeFrame (envelopes + i);
+        }
+    }
+
+    ORVANE_WIDE_TARGET void gainsOfPieceWide (double* envelopes, size_t length, const CurveConstants& c) noexcept
+    {
+        gainsOfPiece (envelopes, length, c);
+    }
+
+    void gainsOfPieceBaseline (double* envelopes, size_t length, const CurveConstants& c) noexcept
+    {
+        gainsOfPiece (envelopes, length, c);
+    }
+
+    // Envelopes are worked on in pieces of this many samples: the detector's feedback
+    // loop runs over a piece first, then the curve over the piece's envelopes, which do
+    // not depend on each other and so overlap in the processor.
+    constexpr size_t pieceLength = 64;
 }
 
 void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
@@ -140,13 +211,14 @@ void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
         const auto r2 = FloatPair::broadcast (slowReleaseCoeff), oneMinusR2 = FloatPair::broadcast (1.0f - slowReleaseCoeff);
         const auto fastShare = FloatPair::broadcast (fastReleaseShare), slowShare = FloatPair::broadcast (slowReleaseShare);
 
-        // The level at which the knee begins, as an envelope value: below it the
-        // reduction is 0 and no logarithm is needed.
         const auto threshold = static_cast<double> (thresholdDb + thresholdOffsetDb);
-        const auto kneeStart = FastMath::exp2 ((threshold - 0.5 * static_cast<double> (kneeWidthDb)) * log2PerDb);
-        const auto makeup = makeupGain;
+        const auto curve = curveConstantsFor (threshold);
+        const auto makeup = FloatPair::broadcast (makeupGain);
         const bool filterDetector = sideChainOn, linked = link;
-        auto maxima = DoublePair::broadcast (0.0);
+
+        // The largest envelope the curve saw: the curve only rises, so its reduction is
+        // the block's largest.
+        auto loudest = DoublePair::broadcast (0.0);
 
         // For a mono block both lanes start from channel 0's states, so that the
         // second lane repeats the first.
@@ -157,50 +229,61 @@ void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
         auto fast = FloatPair::load (&fastEnvelope[0], &fastEnvelope[second]);
         auto slow = FloatPair::load (&slowEnvelope[0], &slowEnvelope[second]);
 
-        for (size_t n = 0; n < numSamples; ++n)
+        alignas (32) std::array<double, 2 * pieceLength + 2> envelopes;
+        const auto gainsOf = WideVectors::isEnabled() ? gainsOfPieceWide : gainsOfPieceBaseline;
+
+        for (size_t start = 0; start < numSamples; start += pieceLength)
         {
-            auto x = FloatPair::load (left + n, right + n);
+            const auto length = std::min (pieceLength, numSamples - start);
+            auto* const l = left + start;
+            auto* const r = right + start;
 
-            if (filterDetector)
+            for (size_t n = 0; n < length; ++n)
             {
-                lowPass = k * lowPass + oneMinusK * x;
-                x = x - lowPass;
+                auto x = FloatPair::load (l + n, r + n);
+
+                if (filterDetector)
+                {
+                    lowPass = k * lowPass + oneMinusK * x;
+                    x = x - lowPass;
+                }
+
+                square = d * square + oneMinusD * x * x;
+                const auto rms = FloatPair::sqrt (square);
+
+                const auto attacking = FloatPair::greaterThan (rms, env);
+                const auto attacked = a * fast + oneMinusA * rms;
+                const auto releasedFast = r1 * fast + oneMinusR1 * rms;
+                const auto releasedSlow = r2 * slow + oneMinusR2 * rms;
+
+                fast = FloatPair::select (attacking, attacked, releasedFast);
+                slow = FloatPair::select (attacking, attacked, releasedSlow);
+                env = FloatPair::select (attacking, attacked, fastShare * releasedFast + slowShare * releasedSlow);
+
+                // Linked, both channels take the larger reduction, that of the larger envelope.
+                auto e = env.toDouble();
+
+                if (linked)
+                    e = DoublePair::broadcast (std::max (e.lane0(), e.lane1()));
+
+                loudest = DoublePair::max (loudest, e);
+                e.storeFrame (&envelopes[2 * n]);
             }
 
-            square = d * square + oneMinusD * x * x;
-            const auto rms = FloatPair::sqrt (square);
+            if ((length & 1) != 0)
+                DoublePair::broadcast (0.0).storeFrame (&envelopes[2 * length]);
 
-            const auto attacking = FloatPair::greaterThan (rms, env);
-            const auto attacked = a * fast + oneMinusA * rms;
-            const auto releasedFast = r1 * fast + oneMinusR1 * rms;
-            const auto releasedSlow = r2 * slow + oneMinusR2 * rms;
+            gainsOf (envelopes.data(), length, curve);
 
-            fast = FloatPair::select (attacking, attacked, releasedFast);
-            slow = FloatPair::select (attacking, attacked, releasedSlow);
-            env = FloatPair::select (attacking, attacked, fastShare * releasedFast + slowShare * releasedSlow);
-
-            const auto envelopes = env.toDouble();
-
-            if (! (std::max (envelopes.lane0(), envelopes.lane1()) > kneeStart))
+            for (size_t n = 0; n < length; ++n)
             {
-                left[n] *= makeup;
-                if (stereo)
-                    right[n] *= makeup;
-                continue;
+                const auto gains = FloatPair::fromDouble (DoublePair::loadFrame (&envelopes[2 * n])) * makeup;
+                (FloatPair::load (l + n, r + n) * gains).store (l + n, r + n);
             }
-
-            auto reductions = reductionFor (envelopes, threshold);
-
-            // Linked, both channels take the larger reduction.
-            if (linked)
-                reductions = DoublePair::broadcast (std::max (reductions.lane0(), reductions.lane1()));
-
-            maxima = DoublePair::max (maxima, reductions);
-            const auto gains = FloatPair::fromDouble (gainsFor (reductions)) * FloatPair::broadcast (makeup);
-            (FloatPair::load (left + n, right + n) * gains).store (left + n, right + n);
         }
 
-        blockMax = { maxima.lane0(), stereo ? maxima.lane1() : maxima.lane0() };
+        const auto reductions = reductionFor (loudest, threshold);
+        blockMax = { reductions.lane0(), stereo ? reductions.lane1() : reductions.lane0() };
         blockMaxAll = std::max (blockMax[0], blockMax[1]);
 
         if (linked)

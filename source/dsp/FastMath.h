@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdPair.h"
+#include "dsp/SimdQuad.h"
 
 /**
     Exponential, logarithm and hyperbolic tangent for the audio thread, accurate to
@@ -19,14 +20,12 @@ class FastMath
 public:
     using DoublePair = SimdPair<double>;
 
-    /** 2^x for each lane, |x| < 1000. */
-    static DoublePair exp2 (DoublePair x) noexcept
+    /** 2^x for each lane of a DoublePair or SimdQuad, |x| <= 0.5: the series alone,
+        without the reduction. */
+    template <typename P>
+    static ORVANE_QUAD_INLINE P exp2Small (P f) noexcept
     {
-        using P = DoublePair;
         constexpr double ln2 = 0.69314718055994531;
-
-        const auto n = P::roundToInteger (x);
-        const auto f = x - n;
 
         // 2^f = e^(f ln 2) = sum (f ln 2)^k / k!, k = 0 .. 9, with ln 2 folded into the
         // coefficients (one multiplication less on the way to the result).
@@ -41,13 +40,19 @@ public:
         const auto t45 = P::broadcast (c4) + f * P::broadcast (c5);
         const auto t67 = P::broadcast (c6) + f * P::broadcast (c7);
         const auto t89 = P::broadcast (c8) + f * P::broadcast (c9);
-        const auto expZ = (t01 + f2 * t23) + f4 * (t45 + f2 * t67) + f8 * t89;
+        return (t01 + f2 * t23) + f4 * (t45 + f2 * t67) + f8 * t89;
+    }
 
-        return expZ * P::exp2OfInteger (n);
+    /** 2^x for each lane of a DoublePair or SimdQuad, |x| < 1000. */
+    template <typename P>
+    static ORVANE_QUAD_INLINE P exp2 (P x) noexcept
+    {
+        const auto n = P::roundToInteger (x);
+        return exp2Small (x - n) * P::exp2OfInteger (n);
     }
 
     /** 2^x, the same arithmetic as a lane of the pair version. */
-    static double exp2 (double x) noexcept { return exp2 (DoublePair::broadcast (x)).lane0(); }
+    static double exp2 (double x) noexcept { return exp2<DoublePair> (DoublePair::broadcast (x)).lane0(); }
 
     /** log2 x for a positive, normal, finite x. */
     static double log2 (double x) noexcept
@@ -80,29 +85,16 @@ public:
         return exponent + twoOverLn2 * u * series;
     }
 
-    /** log2 of each lane, for positive, normal, finite values. */
-    static DoublePair log2 (DoublePair x) noexcept
+    /** log2 of each lane of a DoublePair or SimdQuad, for positive, normal, finite values. */
+    template <typename P>
+    static ORVANE_QUAD_INLINE P log2 (P x) noexcept
     {
-       #if ORVANE_SIMD_PAIR_SSE2
-        using P = DoublePair;
         constexpr double sqrt2 = 1.4142135623730951;
         constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
-        constexpr double twoTo52 = 4503599627370496.0;
-        constexpr int mantissaBits = 52;
-        constexpr double exponentBias = 1023.0;
 
-        const auto bits = _mm_castpd_si128 (x.v);
-
-        // The biased exponent, moved into the mantissa of 2^52 and read back as a double.
-        const auto exponentBits = _mm_srli_epi64 (bits, mantissaBits);
-        const auto magic = _mm_castpd_si128 (_mm_set1_pd (twoTo52));
-        auto exponent = P { _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (exponentBits, magic)), _mm_set1_pd (twoTo52)) }
-                        - P::broadcast (exponentBias);
-
-        // The mantissa as a number in [1, 2), then in [sqrt 1/2, sqrt 2).
-        const auto mantissaMask = _mm_set1_epi64x (int64_t ((uint64_t (1) << mantissaBits) - 1));
-        const auto oneBits = _mm_castpd_si128 (_mm_set1_pd (1.0));
-        auto m = P { _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (bits, mantissaMask), oneBits)) };
+        // x = 2^exponent m with m in [1, 2), then in [sqrt 1/2, sqrt 2).
+        auto exponent = P::exponentOf (x);
+        auto m = P::mantissaOf (x);
         const auto high = P::greaterThan (m, P::broadcast (sqrt2));
         m = P::select (high, m * P::broadcast (0.5), m);
         exponent = exponent + P::select (high, P::broadcast (1.0), P::broadcast (0.0));
@@ -112,16 +104,13 @@ public:
         const auto u2 = u * u;
         const auto series = one + u2 * (P::broadcast (1.0 / 3.0) + u2 * (P::broadcast (1.0 / 5.0) + u2 * (P::broadcast (1.0 / 7.0) + u2 * (P::broadcast (1.0 / 9.0) + u2 * P::broadcast (1.0 / 11.0)))));
         return exponent + P::broadcast (twoOverLn2) * u * series;
-       #else
-        return DoublePair::make (log2 (x.lane0()), log2 (x.lane1()));
-       #endif
     }
 
-    /** tanh of each lane. Below |x| = 0.01, where (e - 1) / (e + 1) would lose
-        digits, tanh's own series is used. */
-    static DoublePair tanh (DoublePair x) noexcept
+    /** tanh of each lane of a DoublePair or SimdQuad. Below |x| = 0.01, where
+        (e - 1) / (e + 1) would lose digits, tanh's own series is used. */
+    template <typename P>
+    static ORVANE_QUAD_INLINE P tanh (P x) noexcept
     {
-        using P = DoublePair;
 
         // tanh(20) rounds to 1 in double; larger arguments would only overflow e.
         constexpr double largest = 20.0;
@@ -143,7 +132,7 @@ public:
     }
 
     /** tanh of one value, the same arithmetic as a lane of the pair version. */
-    static double tanh (double x) noexcept { return tanh (DoublePair::broadcast (x)).lane0(); }
+    static double tanh (double x) noexcept { return tanh<DoublePair> (DoublePair::broadcast (x)).lane0(); }
 
 private:
     FastMath() = delete;

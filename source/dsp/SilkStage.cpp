@@ -1,6 +1,8 @@
 #include "dsp/SilkStage.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -366,52 +368,189 @@ void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     storePair (y1, dcBlockerY1);
 }
 
+namespace
+{
+    // The saturator works through the block in pieces of this many samples (an even
+    // number), in three passes over each piece (see saturate()).
+    constexpr size_t saturatorPiece = 32;
+
+    // Both channels of every sample of a piece, interleaved: first the arguments of the
+    // curve, then (in place) their tanh.
+    struct SaturatorPiece
+    {
+        alignas (32) std::array<double, 2 * saturatorPiece> values;
+    };
+
+    // The curve's argument is the feed-forward part u = scale (drive h + bias) plus the
+    // small feedback part e = scale feedbackAmount fb, |e| < 0.1. tanh (u + e) is
+    // expanded around u, where the derivatives of tanh are polynomials in T = tanh u:
+    //   tanh (u + e) = T + D e - T D e^2 + D (T^2 - 1/3) e^3 + T D (2/3 - T^2) e^4
+    //                  + D (T^4 - T^2 + 2/15) e^5 + T D (-T^4 + 4/3 T^2 - 17/45) e^6 + ...
+    // with D = 1 - T^2. The series converges like (e / (pi / 2))^n; the first term left
+    // out is below 3e-9 for the largest e the feedback can reach, and below 1e-12 for
+    // ordinary levels. With the feedback's smoothing folded in, the new feedback is a
+    // polynomial in the old one whose coefficients do not depend on it:
+    //   fb' = keep fb + take (tanh (u + e) - offset) / scale = c0 + c1 fb + ... + c6 fb^6.
+    class FeedbackExpansion
+    {
+    public:
+        FeedbackExpansion (double scale, double feedbackAmount, double smoothing, double offset) noexcept
+        {
+            const auto e1 = scale * feedbackAmount;
+            const auto out = (1.0 - smoothing) / scale;
+            const auto e2 = e1 * e1, e3 = e2 * e1, e4 = e3 * e1, e5 = e4 * e1, e6 = e5 * e1;
+
+            outScale = DoublePair::broadcast (out);
+            outOffset = DoublePair::broadcast (out * offset);
+            keep = DoublePair::broadcast (smoothing);
+            k1 = DoublePair::broadcast (out * e1);
+            k2 = DoublePair::broadcast (-out * e2);
+            k3 = DoublePair::broadcast (out * e3);
+            k4 = DoublePair::broadcast (out * e4);
+            k5 = DoublePair::broadcast (out * e5);
+            k6 = DoublePair::broadcast (out * e6);
+        }
+
+        // The new feedback for T = tanh u of this sample and the old feedback. The
+        // coefficients do not wait for fb; Estrin's order keeps the chain from fb to fb'
+        // three steps long.
+        DoublePair next (DoublePair t, DoublePair fb) const noexcept
+        {
+            const auto one = DoublePair::broadcast (1.0);
+            const auto t2 = t * t;
+            const auto d1 = one - t2;
+            const auto td = t * d1;
+
+            const auto c0 = outScale * t - outOffset;
+            const auto c1 = keep + k1 * d1;
+            const auto c2 = k2 * td;
+            const auto c3 = (t2 - DoublePair::broadcast (1.0 / 3.0)) * (k3 * d1);
+            const auto c4 = (DoublePair::broadcast (2.0 / 3.0) - t2) * (k4 * td);
+            const auto c5 = (t2 * (t2 - one) + DoublePair::broadcast (2.0 / 15.0)) * (k5 * d1);
+            const auto c6 = (t2 * (DoublePair::broadcast (4.0 / 3.0) - t2) - DoublePair::broadcast (17.0 / 45.0)) * (k6 * td);
+
+            const auto fb2 = fb * fb;
+            const auto fb4 = fb2 * fb2;
+            const auto low = (c0 + c1 * fb) + fb2 * (c2 + c3 * fb);
+            const auto high = (c4 + c5 * fb) + fb2 * c6;
+            return low + fb4 * high;
+        }
+
+        DoublePair keep;
+
+    private:
+        DoublePair outScale, outOffset, k1, k2, k3, k4, k5, k6;
+    };
+
+    // The second pass: the tanh of every argument of a piece, two samples at a time.
+    ORVANE_QUAD_INLINE void tanhOfPiece (SaturatorPiece& piece, size_t length) noexcept
+    {
+        for (size_t i = 0; i < 2 * length; i += 4)
+            FastMath::tanh (SimdQuad::loadFrame (piece.values.data() + i)).storeFrame (piece.values.data() + i);
+    }
+
+    ORVANE_WIDE_TARGET void tanhOfPieceWide (SaturatorPiece& piece, size_t length) noexcept { tanhOfPiece (piece, length); }
+
+    void tanhOfPieceBaseline (SaturatorPiece& piece, size_t length) noexcept { tanhOfPiece (piece, length); }
+}
+
 template <bool emphasised>
 void SilkStage::saturate (float* left, float* right, size_t numSamples, size_t stride, float drive, float mix) noexcept
 {
     const auto d = DoublePair::broadcast (dcTrackerCoefficient);
     const auto oneMinusD = DoublePair::broadcast (1.0 - dcTrackerCoefficient);
-    const auto driveGain = DoublePair::broadcast (static_cast<double> (drive));
     const auto wet = DoublePair::broadcast (static_cast<double> (mix));
     const auto dry = DoublePair::broadcast (1.0 - static_cast<double> (mix));
-    const auto scale = DoublePair::broadcast (static_cast<double> (curveScale));
-    const auto inverseScale = DoublePair::broadcast (1.0 / static_cast<double> (curveScale));
-    const auto bias = DoublePair::broadcast (static_cast<double> (curveBias));
-    const auto offset = DoublePair::broadcast (curveOffset);
-    const auto keep = DoublePair::broadcast (static_cast<double> (feedbackSmoothing));
-    const auto take = DoublePair::broadcast (1.0 - static_cast<double> (feedbackSmoothing));
-
-    // scale (feedback fb + drive h + bias), and take (tanh - offset) / scale, regrouped.
-    const auto feedbackIn = scale * DoublePair::broadcast (static_cast<double> (feedbackAmount));
-    const auto scaledDrive = scale * driveGain;
-    const auto scaledBias = scale * bias;
-    const auto feedbackOut = take * inverseScale;
-    const auto feedbackOffset = feedbackOut * offset;
+    const auto scaledDrive = DoublePair::broadcast (static_cast<double> (curveScale) * static_cast<double> (drive));
+    const auto scaledBias = DoublePair::broadcast (static_cast<double> (curveScale) * static_cast<double> (curveBias));
+    const auto inverseTake = DoublePair::broadcast (1.0 / (1.0 - static_cast<double> (feedbackSmoothing)));
+    const FeedbackExpansion expansion (static_cast<double> (curveScale), static_cast<double> (feedbackAmount),
+                                       static_cast<double> (feedbackSmoothing), curveOffset);
+    const auto keep = expansion.keep;
+    const auto tanhOf = WideVectors::isEnabled() ? tanhOfPieceWide : tanhOfPieceBaseline;
 
     auto fb = pairOf (feedbackState);
     auto dc = pairOf (dcTrackerState);
     auto pre1 = pairOf (preEmphasisState.s1), pre2 = pairOf (preEmphasisState.s2);
     auto de1 = pairOf (deEmphasisState.s1), de2 = pairOf (deEmphasisState.s2);
 
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const auto x = loadSamples (left + i * stride, right + i * stride);
-        const auto h = emphasised ? biquadStep (preEmphasis, x, pre1, pre2) : x;
+    // Three passes over each piece: the curve's arguments (through the pre-emphasis,
+    // whose state runs from sample to sample), then the tanh of every argument
+    // (independent of each other, so they run two samples at a time and the processor
+    // overlaps many of them), then the feedback loop, DC tracker, de-emphasis and mix.
+    // One loop doing all of it holds more work per sample than the processor can look
+    // ahead over, and waits for each tanh in turn. The first pass of the next piece
+    // runs in the loop of the last pass of this one, into the other of two pieces, so
+    // that the pre-emphasis and the feedback loop wait for their results side by side.
+    std::array<SaturatorPiece, 2> pieces;
+    size_t current = 0;
 
-        // The feedback loop waits for each tanh, so the work on it is kept short: the
-        // part of the curve's argument that does not depend on the feedback, and the
-        // part of the new feedback that does not depend on the curve, are computed
-        // beside it.
-        const auto t = FastMath::tanh (feedbackIn * fb + (scaledDrive * h + scaledBias));
-        fb = (keep * fb - feedbackOffset) + feedbackOut * t;
-        auto s = (t - offset) * inverseScale;
+    const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i)
+    {
+        const auto x = loadSamples (l + i * stride, r + i * stride);
+        const auto h = emphasised ? biquadStep (preEmphasis, x, pre1, pre2) : x;
+        (scaledDrive * h + scaledBias).storeFrame (piece.values.data() + 2 * i);
+    };
+
+    const auto outputOf = [&] (const SaturatorPiece& piece, float* l, float* r, size_t i)
+    {
+        const auto x = loadSamples (l + i * stride, r + i * stride);
+        const auto next = expansion.next (DoublePair::loadFrame (piece.values.data() + 2 * i), fb);
+
+        // The curve's output, (tanh - offset) / scale, is what the feedback took in.
+        auto s = (next - keep * fb) * inverseTake;
+        fb = next;
 
         // What the asymmetric curve leaves as a slow offset is tracked and removed.
         dc = d * dc + oneMinusD * s;
         s = s - dc;
 
         const auto w = emphasised ? biquadStep (deEmphasis, s, de1, de2) : s;
-        storeSamples (dry * x + wet * w, left + i * stride, right + i * stride);
+        storeSamples (dry * x + wet * w, l + i * stride, r + i * stride);
+    };
+
+    // An odd piece is expanded with one more (silent) sample, never used.
+    const auto padArguments = [&] (SaturatorPiece& piece, size_t length)
+    {
+        if ((length & 1) != 0)
+            DoublePair::broadcast (0.0).storeFrame (piece.values.data() + 2 * length);
+    };
+
+    auto length = std::min (saturatorPiece, numSamples);
+
+    for (size_t i = 0; i < length; ++i)
+        argumentOf (pieces[current], left, right, i);
+
+    padArguments (pieces[current], length);
+
+    for (size_t start = 0; start < numSamples;)
+    {
+        auto& piece = pieces[current];
+        auto& nextPiece = pieces[1 - current];
+        tanhOf (piece, length);
+
+        const auto nextStart = start + length;
+        const auto nextLength = std::min (saturatorPiece, numSamples - nextStart);
+        auto* const l = left + start * stride;
+        auto* const r = right + start * stride;
+        auto* const nextL = left + nextStart * stride;
+        auto* const nextR = right + nextStart * stride;
+
+        size_t i = 0;
+
+        for (; i < nextLength; ++i)
+        {
+            argumentOf (nextPiece, nextL, nextR, i);
+            outputOf (piece, l, r, i);
+        }
+
+        for (; i < length; ++i)
+            outputOf (piece, l, r, i);
+
+        padArguments (nextPiece, nextLength);
+        start = nextStart;
+        length = nextLength;
+        current = 1 - current;
     }
 
     storePair (fb, feedbackState);

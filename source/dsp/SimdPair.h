@@ -50,6 +50,12 @@ struct SimdPair<double>
         _mm_store_sd (a, v);
     }
 
+    /** Lane 0 = p[0], lane 1 = p[1]; p need not be aligned. */
+    static SimdPair loadFrame (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+
+    /** p[0] = lane 0, p[1] = lane 1; p need not be aligned. */
+    void storeFrame (double* p) const noexcept { _mm_storeu_pd (p, v); }
+
     /** The left lane. */
     double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
 
@@ -80,6 +86,10 @@ struct SimdPair<double>
         return { _mm_or_pd (_mm_and_pd (mask.v, ifTrue.v), _mm_andnot_pd (mask.v, ifFalse.v)) };
     }
 
+    /** Whether any lane, or both lanes, of a comparison's mask are set. */
+    static bool anyTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) != 0; }
+    static bool allTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) == 3; }
+
     /** Lane-wise a with the sign of s. */
     static SimdPair copySign (SimdPair a, SimdPair s) noexcept
     {
@@ -104,8 +114,27 @@ struct SimdPair<double>
         return { _mm_castsi128_pd (_mm_slli_epi64 (biased, mantissaBits)) };
     }
 
+    /** For positive, normal, finite lanes: the exponent e of x = 2^e m, 1 <= m < 2. */
+    static SimdPair exponentOf (SimdPair x) noexcept
+    {
+        // The biased exponent, moved into the mantissa of 2^52 and read back as a double.
+        const auto exponentBits = _mm_srli_epi64 (_mm_castpd_si128 (x.v), mantissaBits);
+        const auto magic = _mm_set1_pd (twoTo52);
+        const auto biased = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (exponentBits, _mm_castpd_si128 (magic))), magic);
+        return { _mm_sub_pd (biased, _mm_set1_pd (static_cast<double> (exponentBias))) };
+    }
+
+    /** For positive, normal, finite lanes: the m of x = 2^e m, 1 <= m < 2. */
+    static SimdPair mantissaOf (SimdPair x) noexcept
+    {
+        const auto mantissaMask = _mm_set1_epi64x (int64_t ((uint64_t (1) << mantissaBits) - 1));
+        const auto oneBits = _mm_castpd_si128 (_mm_set1_pd (1.0));
+        return { _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (_mm_castpd_si128 (x.v), mantissaMask), oneBits)) };
+    }
+
     /** 1.5 * 2^52: adding and subtracting it rounds a double to an integer. */
     static constexpr double shifterValue = 6755399441055744.0;
+    static constexpr double twoTo52 = 4503599627370496.0;
     static constexpr int64_t exponentBias = 1023;
     static constexpr int mantissaBits = 52;
 };
@@ -218,11 +247,28 @@ struct SimdPair
         return { m.a != T (0) ? t.a : f.a, m.b != T (0) ? t.b : f.b };
     }
 
+    static bool anyTrue (SimdPair m) noexcept { return m.a != T (0) || m.b != T (0); }
+    static bool allTrue (SimdPair m) noexcept { return m.a != T (0) && m.b != T (0); }
+
     static SimdPair copySign (SimdPair x, SimdPair s) noexcept { return { std::copysign (x.a, s.a), std::copysign (x.b, s.b) }; }
     static SimdPair roundToInteger (SimdPair x) noexcept { return { std::nearbyint (x.a), std::nearbyint (x.b) }; }
     static SimdPair exp2OfInteger (SimdPair n) noexcept
     {
         return { std::ldexp (T (1), static_cast<int> (n.a)), std::ldexp (T (1), static_cast<int> (n.b)) };
+    }
+
+    static SimdPair exponentOf (SimdPair x) noexcept
+    {
+        int ea = 0, eb = 0;
+        std::frexp (x.a, &ea);
+        std::frexp (x.b, &eb);
+        return { T (ea - 1), T (eb - 1) };
+    }
+
+    static SimdPair mantissaOf (SimdPair x) noexcept
+    {
+        int e = 0;
+        return { T (2) * std::frexp (x.a, &e), T (2) * std::frexp (x.b, &e) };
     }
 };
 
