@@ -256,6 +256,7 @@ void SilkStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 namespace
 {
     using DoublePair = SimdPair<double>;
+    using FloatPair = SimdPair<float>;
 
     // One sample of a transposed direct-form II biquad on both channels.
     template <typename Coefficients>
@@ -322,19 +323,19 @@ void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
         const auto upSamples = numSamples * activeOversampler->getFactor();
 
         if (mode != modeOff)
-            saturate<true> (up, up + 1, upSamples, 2, constants.drive, constants.mix);
+            saturate<true, true> (up, up + 1, upSamples, constants.drive, constants.mix);
         else
-            saturate<false> (up, up + 1, upSamples, 2, constants.drive, constants.mix);
+            saturate<false, true> (up, up + 1, upSamples, constants.drive, constants.mix);
 
         activeOversampler->processDown (left, right, numSamples);
     }
     else if (mode != modeOff)
     {
-        saturate<true> (left, right, numSamples, 1, constants.drive, constants.mix);
+        saturate<true, false> (left, right, numSamples, constants.drive, constants.mix);
     }
     else
     {
-        saturate<false> (left, right, numSamples, 1, constants.drive, constants.mix);
+        saturate<false, false> (left, right, numSamples, constants.drive, constants.mix);
     }
 
     // Console shelves, DC blocker and compensation at the host rate, and what the
@@ -454,9 +455,24 @@ namespace
     void tanhOfPieceBaseline (SaturatorPiece& piece, size_t length) noexcept { tanhOfPiece (piece, length); }
 }
 
-template <bool emphasised>
-void SilkStage::saturate (float* left, float* right, size_t numSamples, size_t stride, float drive, float mix) noexcept
+template <bool emphasised, bool interleaved>
+void SilkStage::saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept
 {
+    // Interleaved (at the oversampled rate), right is left + 1 and a sample of both
+    // channels is one frame of two floats.
+    constexpr size_t stride = interleaved ? 2 : 1;
+    const auto load = [] (const float* l, const float* r)
+    {
+        return interleaved ? FloatPair::loadFrame (l).toDouble() : loadSamples (l, r);
+    };
+    const auto store = [] (DoublePair p, float* l, float* r)
+    {
+        if (interleaved)
+            FloatPair::fromDouble (p).storeFrame (l);
+        else
+            storeSamples (p, l, r);
+    };
+
     const auto d = DoublePair::broadcast (dcTrackerCoefficient);
     const auto oneMinusD = DoublePair::broadcast (1.0 - dcTrackerCoefficient);
     const auto wet = DoublePair::broadcast (static_cast<double> (mix));
@@ -487,14 +503,14 @@ void SilkStage::saturate (float* left, float* right, size_t numSamples, size_t s
 
     const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i)
     {
-        const auto x = loadSamples (l + i * stride, r + i * stride);
+        const auto x = load (l + i * stride, r + i * stride);
         const auto h = emphasised ? biquadStep (preEmphasis, x, pre1, pre2) : x;
         (scaledDrive * h + scaledBias).storeFrame (piece.values.data() + 2 * i);
     };
 
     const auto outputOf = [&] (const SaturatorPiece& piece, float* l, float* r, size_t i)
     {
-        const auto x = loadSamples (l + i * stride, r + i * stride);
+        const auto x = load (l + i * stride, r + i * stride);
         const auto next = expansion.next (DoublePair::loadFrame (piece.values.data() + 2 * i), fb);
 
         // The curve's output, (tanh - offset) / scale, is what the feedback took in.
@@ -506,7 +522,7 @@ void SilkStage::saturate (float* left, float* right, size_t numSamples, size_t s
         s = s - dc;
 
         const auto w = emphasised ? biquadStep (deEmphasis, s, de1, de2) : s;
-        storeSamples (dry * x + wet * w, l + i * stride, r + i * stride);
+        store (dry * x + wet * w, l + i * stride, r + i * stride);
     };
 
     // An odd piece is expanded with one more (silent) sample, never used.

@@ -117,8 +117,8 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    template <bool emphasised>
-    void saturate (float* left, float* right, size_t numSamples, size_t stride, float drive, float mix) noexcept;
+    template <bool emphasised, bool interleaved>
+    void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
 
     static Biquad normalised (const std::array<double, 6>& coefficients) noexcept;
 
