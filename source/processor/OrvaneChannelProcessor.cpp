@@ -7,6 +7,8 @@
 #include "processor/StateRestorer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -197,24 +199,33 @@ void OrvaneChannelProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer) no
 {
     // Far above any real signal (+120 dBFS), low enough that squaring stays finite.
     constexpr float largestInput = 1.0e6f;
+    constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+    constexpr std::uint32_t largestInputBits = 0x49742400u; // the bits of largestInput
+   #if defined(__has_builtin)
+    #if __has_builtin(__builtin_bit_cast)
+    static_assert (__builtin_bit_cast (std::uint32_t, largestInput) == largestInputBits);
+    #endif
+   #endif
     const auto numSamples = buffer.getNumSamples();
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
 
-        // x * 0 is 0 for every finite x and NaN for NaN and infinities: one cheap,
-        // vectorisable pass finds out whether the slow path is needed at all.
-        auto probe = 0.0f;
-        auto largest = 0.0f;
+        // Read as integers without the sign bit, floats keep their order, and NaN and
+        // the infinities come after every finite value: the largest such integer of
+        // the block tells whether the slow path is needed at all. Integer maxima can
+        // be taken in any order, so this pass runs on whole vectors of samples.
+        std::uint32_t largestBits = 0;
 
         for (int i = 0; i < numSamples; ++i)
         {
-            probe += data[i] * 0.0f;
-            largest = std::max (largest, std::abs (data[i]));
+            std::uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            largestBits = std::max (largestBits, bits & magnitudeMask);
         }
 
-        if (probe == 0.0f && largest <= largestInput)
+        if (largestBits <= largestInputBits)
             continue;
 
         for (int i = 0; i < numSamples; ++i)

@@ -162,12 +162,17 @@ TEST (HostContract, SwitchingBypassWhilePlayingKeepsTime)
 
 TEST (HostContract, NonFiniteInputNeverPoisonsTheChain)
 {
-    struct Case { const char* what; float value; };
+    // Absurdly large finite samples are held at +120 dBFS rather than dropped: they
+    // are loud input, so the compressor takes seconds to recover from them, but
+    // nothing in the chain may overflow.
+    struct Case { const char* what; float value; bool forgotten; };
     const std::vector<Case> cases {
-        { "NaN", std::numeric_limits<float>::quiet_NaN() },
-        { "+Inf", std::numeric_limits<float>::infinity() },
-        { "-Inf", -std::numeric_limits<float>::infinity() },
-        { "denormal", std::numeric_limits<float>::denorm_min() },
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), true },
+        { "+Inf", std::numeric_limits<float>::infinity(), true },
+        { "-Inf", -std::numeric_limits<float>::infinity(), true },
+        { "denormal", std::numeric_limits<float>::denorm_min(), true },
+        { "largest finite", std::numeric_limits<float>::max(), false },
+        { "-1e20", -1.0e20f, false },
     };
 
     constexpr int block = 256;
@@ -205,6 +210,16 @@ TEST (HostContract, NonFiniteInputNeverPoisonsTheChain)
         // The slowest memory in the chain is the compressor's slow release (4 x 200 ms)
         // and the 8 Hz DC blocker; after 0.9 s they have forgotten the bad block.
         const int settled = static_cast<int> (0.9 * fs);
-        EXPECT_LT (largestDifference (out, expected, settled), 1.0e-4f);
+        if (c.forgotten)
+        {
+            EXPECT_LT (largestDifference (out, expected, settled), 1.0e-4f);
+        }
+        else
+        {
+            // Held back hard by the compressor, but still there: a state that had
+            // overflowed to infinity would mute the channel for good.
+            const auto tail = out.getNumSamples() / 10;
+            EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - tail, tail), 1.0e-6f);
+        }
     }
 }
