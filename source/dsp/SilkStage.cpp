@@ -258,13 +258,27 @@ namespace
     using DoublePair = SimdPair<double>;
     using FloatPair = SimdPair<float>;
 
-    // One sample of a transposed direct-form II biquad on both channels.
-    template <typename Coefficients>
-    inline DoublePair biquadStep (const Coefficients& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
+    // A biquad's coefficients in both lanes, copied out of the stage before a loop:
+    // the loop's own stores (of doubles, through the sample frames) could otherwise
+    // alias the stage's members and force the compiler to read them again every sample.
+    struct BiquadPairs
     {
-        const auto y = DoublePair::broadcast (c.b0) * x + s1;
-        s1 = DoublePair::broadcast (c.b1) * x - DoublePair::broadcast (c.a1) * y + s2;
-        s2 = DoublePair::broadcast (c.b2) * x - DoublePair::broadcast (c.a2) * y;
+        template <typename Coefficients>
+        explicit BiquadPairs (const Coefficients& c) noexcept
+            : b0 (DoublePair::broadcast (c.b0)), b1 (DoublePair::broadcast (c.b1)), b2 (DoublePair::broadcast (c.b2)),
+              a1 (DoublePair::broadcast (c.a1)), a2 (DoublePair::broadcast (c.a2))
+        {
+        }
+
+        DoublePair b0, b1, b2, a1, a2;
+    };
+
+    // One sample of a transposed direct-form II biquad on both channels.
+    inline DoublePair biquadStep (const BiquadPairs& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
+    {
+        const auto y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
         return y;
     }
 
@@ -340,6 +354,7 @@ void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 
     // Console shelves, DC blocker and compensation at the host rate, and what the
     // stage added to the sound.
+    const BiquadPairs low (lowShelf), high (highShelf);
     auto low1 = pairOf (lowShelfState.s1), low2 = pairOf (lowShelfState.s2);
     auto high1 = pairOf (highShelfState.s1), high2 = pairOf (highShelfState.s2);
     auto x1 = pairOf (dcBlockerX1), y1 = pairOf (dcBlockerY1);
@@ -349,8 +364,8 @@ void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        auto y = biquadStep (lowShelf, loadSamples (left + i, right + i), low1, low2);
-        y = biquadStep (highShelf, y, high1, high2);
+        auto y = biquadStep (low, loadSamples (left + i, right + i), low1, low2);
+        y = biquadStep (high, y, high1, high2);
 
         const auto z = y - x1 + r * y1;
         x1 = y;
@@ -485,6 +500,7 @@ void SilkStage::saturate (float* left, float* right, size_t numSamples, float dr
     const auto keep = expansion.keep;
     const auto tanhOf = WideVectors::isEnabled() ? tanhOfPieceWide : tanhOfPieceBaseline;
 
+    const BiquadPairs pre (preEmphasis), de (deEmphasis);
     auto fb = pairOf (feedbackState);
     auto dc = pairOf (dcTrackerState);
     auto pre1 = pairOf (preEmphasisState.s1), pre2 = pairOf (preEmphasisState.s2);
@@ -504,7 +520,7 @@ void SilkStage::saturate (float* left, float* right, size_t numSamples, float dr
     const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i)
     {
         const auto x = load (l + i * stride, r + i * stride);
-        const auto h = emphasised ? biquadStep (preEmphasis, x, pre1, pre2) : x;
+        const auto h = emphasised ? biquadStep (pre, x, pre1, pre2) : x;
         (scaledDrive * h + scaledBias).storeFrame (piece.values.data() + 2 * i);
     };
 
@@ -521,7 +537,7 @@ void SilkStage::saturate (float* left, float* right, size_t numSamples, float dr
         dc = d * dc + oneMinusD * s;
         s = s - dc;
 
-        const auto w = emphasised ? biquadStep (deEmphasis, s, de1, de2) : s;
+        const auto w = emphasised ? biquadStep (de, s, de1, de2) : s;
         store (dry * x + wet * w, l + i * stride, r + i * stride);
     };
 
