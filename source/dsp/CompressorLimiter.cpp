@@ -146,29 +146,34 @@ namespace
     {
         const auto one = P::broadcast (1.0);
         const auto aboveKnee = P::greaterThan (envelopes, P::broadcast (c.kneeEnd));
+        const auto inKnee = P::greaterThan (envelopes, P::broadcast (c.kneeStart));
         const auto aboveStart = P::max (envelopes, P::broadcast (c.kneeStart));
-        const auto onLine = P::sqrt (P::broadcast (c.threshold) / aboveStart);
 
-        const auto octaves = P::min (P::max (FastMath::log2 (aboveStart) - P::broadcast (c.log2KneeStart), P::broadcast (0.0)),
-                                     P::broadcast (kneeOctaves));
-        const auto inKnee = FastMath::exp2Small (P::broadcast (-kneeCurvature) * octaves * octaves);
-        const auto gains = P::select (aboveKnee, onLine, P::select (P::greaterThan (envelopes, P::broadcast (c.kneeStart)), inKnee, one));
+        // Each part of the curve is only worked out when a lane is on it: the square
+        // root and the logarithm both wait on the processor's one divider.
+        auto gains = one;
+
+        if (P::anyTrue (inKnee))
+        {
+            const auto octaves = P::min (P::max (FastMath::log2 (aboveStart) - P::broadcast (c.log2KneeStart), P::broadcast (0.0)),
+                                         P::broadcast (kneeOctaves));
+            gains = P::select (inKnee, FastMath::exp2Small (P::broadcast (-kneeCurvature) * octaves * octaves), one);
+        }
+
+        if (P::anyTrue (aboveKnee))
+            gains = P::select (aboveKnee, P::sqrt (P::broadcast (c.threshold) / aboveStart), gains);
 
         return P::select (P::greaterThan (P::broadcast (c.muteEnvelope), envelopes), P::min (gains, one), P::broadcast (0.0));
     }
 
     // The gains for a piece's envelopes (both channels of each sample, interleaved),
-    // in place, two samples at a time; 1 where nothing in the two is past the knee's
-    // start. An odd piece has one more (silent) sample.
+    // in place, two samples at a time. An odd piece has one more (silent) sample.
     ORVANE_QUAD_INLINE void gainsOfPiece (double* envelopes, size_t length, const CurveConstants& c) noexcept
     {
-        const auto kneeStart = SimdQuad::broadcast (c.kneeStart);
-
         for (size_t i = 0; i < 2 * length; i += 4)
         {
             const auto e = SimdQuad::loadFrame (envelopes + i);
-            const auto gains = SimdQuad::anyTrue (SimdQuad::greaterThan (e, kneeStart)) ? gainsFor (e, c) : SimdQuad::broadcast (1.0);
-            gains.storeFrame (envelopes + i);
+            gainsFor (e, c).storeFrame (envelopes + i);
         }
     }
 
