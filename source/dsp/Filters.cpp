@@ -8,23 +8,25 @@
 namespace
 {
     using FloatPair = SimdPair<float>;
+    using DoublePair = SimdPair<double>;
 
-    // States this close to zero become zero after each block, out of the denormal range.
-    constexpr float snapLimit = 1.0e-8f;
+    // States this close to zero become zero after each block, out of the denormal
+    // range, as the framework's filter does.
+    constexpr double snapLimit = 1.0e-8;
 
-    void snapToZero (std::vector<float>& states) noexcept
+    void snapToZero (std::vector<double>& states) noexcept
     {
         for (auto& x : states)
             if (! (x < -snapLimit || x > snapLimit))
-                x = 0.0f;
+                x = 0.0;
     }
 }
 
 Filters::Filters()
 {
     // Usable before prepare(): two channels at 44.1 kHz.
-    s1.assign (numChannels, 0.0f);
-    s2.assign (numChannels, 0.0f);
+    s1.assign (numChannels, 0.0);
+    s2.assign (numChannels, 0.0);
     updateCoefficients();
 }
 
@@ -34,8 +36,8 @@ void Filters::prepare (double newSampleRate, int channels)
     numChannels = static_cast<size_t> (std::max (channels, 1));
 
     // Coefficients for the stored cut-off at the new rate, states zeroed.
-    s1.assign (numChannels, 0.0f);
-    s2.assign (numChannels, 0.0f);
+    s1.assign (numChannels, 0.0);
+    s2.assign (numChannels, 0.0);
     updateCoefficients();
 }
 
@@ -68,27 +70,42 @@ void Filters::process (juce::dsp::AudioBlock<float>& block) noexcept
     if (! highPassOn || channelsToRun == 0)
         return;
 
-    const auto gPair = FloatPair::broadcast (g), hPair = FloatPair::broadcast (h);
-    const auto feedback = FloatPair::broadcast (g + r2);
+    // The filter's two integrator states both follow from the old states and the
+    // input in one step: with k = h (g + R2),
+    //   yHP = h x - k z1 - h z2
+    //   z1' = z1 + 2 g yHP                 = 2gh x + (1 - 2gk) z1 - 2gh z2
+    //   z2' = z2 + 2 g (g yHP + z1)        = 2g^2h x + (2g - 2g^2 k) z1 + (1 - 2g^2 h) z2
+    // The framework's order of operations makes every sample wait for seven dependent
+    // steps; this form waits for three. In double precision, because its coefficients
+    // next to 1 would lose the small part that sets the cut-off in float.
+    const auto gd = static_cast<double> (g), hd = static_cast<double> (h);
+    const auto k = hd * (gd + static_cast<double> (r2));
+    const auto twoG = 2.0 * gd;
+    const auto cx = DoublePair::broadcast (hd), c1 = DoublePair::broadcast (-k), c2 = DoublePair::broadcast (-hd);
+    const auto b1 = DoublePair::broadcast (twoG * hd), a11 = DoublePair::broadcast (1.0 - twoG * k),
+               a12 = DoublePair::broadcast (-twoG * hd);
+    const auto b2 = DoublePair::broadcast (twoG * gd * hd), a21 = DoublePair::broadcast (twoG - twoG * gd * k),
+               a22 = DoublePair::broadcast (1.0 - twoG * gd * hd);
 
     // Channels 0 and 1 together (a mono block runs channel 0 in both lanes), any
     // further channel on its own with the same arithmetic.
+    const auto step = [&] (DoublePair x, DoublePair& z1, DoublePair& z2)
+    {
+        const auto y = (cx * x + c1 * z1) + c2 * z2;
+        const auto n1 = (b1 * x + a11 * z1) + a12 * z2;
+        z2 = (b2 * x + a21 * z1) + a22 * z2;
+        z1 = n1;
+        return y;
+    };
+
     const auto paired = std::min (channelsToRun, size_t (2));
     auto* left = block.getChannelPointer (0);
     auto* right = paired > 1 ? block.getChannelPointer (1) : left;
-    auto z1 = FloatPair::make (s1[0], s1[paired - 1]);
-    auto z2 = FloatPair::make (s2[0], s2[paired - 1]);
+    auto z1 = DoublePair::make (s1[0], s1[paired - 1]);
+    auto z2 = DoublePair::make (s2[0], s2[paired - 1]);
 
     for (size_t i = 0; i < numSamples; ++i)
-    {
-        const auto x = FloatPair::load (left + i, right + i);
-        const auto yHP = hPair * (x - z1 * feedback - z2);
-        const auto yBP = yHP * gPair + z1;
-        z1 = yHP * gPair + yBP;
-        const auto yLP = yBP * gPair + z2;
-        z2 = yBP * gPair + yLP;
-        yHP.store (left + i, right + i);
-    }
+        FloatPair::fromDouble (step (FloatPair::load (left + i, right + i).toDouble(), z1, z2)).store (left + i, right + i);
 
     s1[0] = z1.lane0();
     s2[0] = z2.lane0();
@@ -99,25 +116,16 @@ void Filters::process (juce::dsp::AudioBlock<float>& block) noexcept
         s2[1] = z2.lane1();
     }
 
-    const auto gain = g + r2;
-
     for (size_t ch = paired; ch < channelsToRun; ++ch)
     {
         auto* data = block.getChannelPointer (ch);
-        auto a = s1[ch], b = s2[ch];
+        auto a = DoublePair::broadcast (s1[ch]), b = DoublePair::broadcast (s2[ch]);
 
         for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto yHP = h * (data[i] - a * gain - b);
-            const auto yBP = yHP * g + a;
-            a = yHP * g + yBP;
-            const auto yLP = yBP * g + b;
-            b = yBP * g + yLP;
-            data[i] = yHP;
-        }
+            data[i] = static_cast<float> (step (DoublePair::broadcast (static_cast<double> (data[i])), a, b).lane0());
 
-        s1[ch] = a;
-        s2[ch] = b;
+        s1[ch] = a.lane0();
+        s2[ch] = b.lane0();
     }
 
     snapToZero (s1);

@@ -9,9 +9,11 @@
     topology-preserving state-variable filter in high-pass mode with resonance
     0.7071, a second-order (12 dB per octave) Butterworth high-pass.
 
-    The arithmetic is the framework's StateVariableTPTFilter's, operation for
-    operation (including its snapping of near-zero states after each block), with
-    the first two channels run together in the lanes of one register.
+    It is the framework's StateVariableTPTFilter, with its coefficients, its two
+    integrator states and its snapping of near-zero states after each block, computed
+    in double precision and in state-space form (both states updated from the old
+    ones in one step), with the first two channels run together in the lanes of one
+    register. Its output matches the framework's float filter to float rounding.
 */
 class Filters
 {
@@ -51,7 +53,7 @@ private:
 
     float cutoffHz = maxCutoffHz;
     float g = 0.0f, h = 0.0f, r2 = 0.0f;
-    std::vector<float> s1, s2;
+    std::vector<double> s1, s2;
     bool highPassOn = false;
     double sampleRate = 44100.0;
     size_t numChannels = 2;

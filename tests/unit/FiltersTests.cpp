@@ -123,10 +123,11 @@ TEST (HighPassFilter, PrepareZeroesStatesAndHandlesFewerOrMoreChannels)
     EXPECT_EQ (step.getSample (0, 0), step.getSample (1, 0));
 }
 
-TEST (Filters, SameNumbersAsTheFrameworksStateVariableFilter)
+TEST (Filters, TheFrameworksStateVariableFilterToFloatRounding)
 {
-    // Two channels in one register must change nothing: bit for bit the framework's
-    // filter, mono and stereo, while the cut-off moves between blocks.
+    // The same filter as the framework's, in double precision and another order of
+    // operations: mono and stereo, while the cut-off moves between blocks, the two
+    // agree to within the float filter's own rounding.
     for (int channels = 1; channels <= 2; ++channels)
     {
         Filters ours;
@@ -139,7 +140,7 @@ TEST (Filters, SameNumbersAsTheFrameworksStateVariableFilter)
 
         juce::Random random (channels);
         juce::AudioBuffer<float> a (channels, 300), b (channels, 300);
-        int differences = 0;
+        float largest = 0.0f;
 
         for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
         {
@@ -158,9 +159,12 @@ TEST (Filters, SameNumbersAsTheFrameworksStateVariableFilter)
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < a.getNumSamples(); ++i)
-                    differences += a.getSample (ch, i) != b.getSample (ch, i);
+                    largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
         }
 
-        EXPECT_EQ (differences, 0) << channels << " channels";
+        // Full-scale noise: a few float steps (6e-8 each) of difference (measured
+        // 1.8e-7 mono, 3.0e-7 stereo); the low-pass state's coefficient off by
+        // 1e-4 of its distance from 1 already gives 1.1e-6.
+        EXPECT_LT (largest, 1.0e-6f) << channels << " channels";
     }
 }
