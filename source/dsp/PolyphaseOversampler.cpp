@@ -1,5 +1,6 @@
 #include "dsp/PolyphaseOversampler.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -60,30 +61,83 @@ namespace
 
     // One sample through both paths: the shared sections in four lanes, then the
     // direct path's remaining sections in the low two.
-    inline Quad bothPaths (Quad x, const float* paired, float* state, size_t pairedCount, const float* extra,
-                           float* extraState, size_t extraCount) noexcept
+    // The most sections a stage's paths have: the framework's designs for the
+    // qualities used here need at most 3 shared sections and 1 more on the direct path.
+    constexpr size_t maxSharedSections = 4, maxDirectSections = 1;
+
+    // The allpass sections of one stage: the sections both paths have (four lanes),
+    // then the direct path's remaining ones (two lanes). Each section, per sample:
+    //   y = alpha x + s, s = x - alpha y.
+    // The loops over the sections have a fixed length and skip the sections a stage
+    // does not have, so that the compiler unrolls them and keeps the coefficients and
+    // states in registers for the whole block; read from memory on every sample, each
+    // state would add the time of a store and a load to its section's loop.
+    class Sections
     {
-        for (size_t n = 0; n < pairedCount; ++n)
+    public:
+        Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
+                  float* extraStateMemory, size_t extraCount) noexcept
+            : states (stateMemory), extraStates (extraStateMemory), shared (sharedCount), extra (extraCount)
         {
-            const auto alpha = Quad::load (paired + 4 * n);
-            const auto y = alpha * x + Quad::load (state + 4 * n);
-            (x - alpha * y).store (state + 4 * n);
-            x = y;
+            jassert (shared <= maxSharedSections && extra <= maxDirectSections);
+
+            for (size_t n = 0; n < maxSharedSections; ++n)
+                if (n < shared)
+                {
+                    alpha[n] = Quad::load (paired + 4 * n);
+                    state[n] = Quad::load (stateMemory + 4 * n);
+                }
+
+            for (size_t n = 0; n < maxDirectSections; ++n)
+                if (n < extra)
+                {
+                    directAlpha[n] = FloatPair::broadcast (extraAlpha[n]);
+                    directState[n] = FloatPair::loadFrame (extraStateMemory + 2 * n);
+                }
         }
 
-        auto direct = x.low();
-
-        for (size_t n = 0; n < extraCount; ++n)
+        ~Sections()
         {
-            const auto alpha = FloatPair::broadcast (extra[n]);
-            const auto v = FloatPair::loadFrame (extraState + 2 * n);
-            const auto y = alpha * direct + v;
-            (direct - alpha * y).storeFrame (extraState + 2 * n);
-            direct = y;
+            for (size_t n = 0; n < maxSharedSections; ++n)
+                if (n < shared)
+                    state[n].store (states + 4 * n);
+
+            for (size_t n = 0; n < maxDirectSections; ++n)
+                if (n < extra)
+                    directState[n].storeFrame (extraStates + 2 * n);
         }
 
-        return x.withLow (direct);
-    }
+        Quad run (Quad x) noexcept
+        {
+            for (size_t n = 0; n < maxSharedSections; ++n)
+                if (n < shared)
+                {
+                    const auto y = alpha[n] * x + state[n];
+                    state[n] = x - alpha[n] * y;
+                    x = y;
+                }
+
+            auto direct = x.low();
+
+            for (size_t n = 0; n < maxDirectSections; ++n)
+                if (n < extra)
+                {
+                    const auto y = directAlpha[n] * direct + directState[n];
+                    directState[n] = direct - directAlpha[n] * y;
+                    direct = y;
+                }
+
+            return x.withLow (direct);
+        }
+
+    private:
+        std::array<Quad, maxSharedSections> alpha {}, state {};
+        std::array<FloatPair, maxDirectSections> directAlpha {}, directState {};
+        float* states;
+        float* extraStates;
+        size_t shared, extra;
+    };
+
     using Structure = juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure;
 
     // The framework's maximum-quality settings for its polyphase IIR oversampler:
@@ -183,6 +237,8 @@ float PolyphaseOversampler::designStage (Stage& stage, float twUp, float stopUp,
 
     // The design gives the direct path as many sections as the delayed one, or one more.
     jassert (stage.upDirect.size() >= stage.upDelayed.size() && stage.downDirect.size() >= stage.downDelayed.size());
+    jassert (stage.upDelayed.size() <= maxSharedSections && stage.upDirect.size() - stage.upDelayed.size() <= maxDirectSections);
+    jassert (stage.downDelayed.size() <= maxSharedSections && stage.downDirect.size() - stage.downDelayed.size() <= maxDirectSections);
 
     const auto pairUp = [] (const std::vector<float>& direct, const std::vector<float>& delayed, std::vector<float>& paired)
     {
@@ -275,12 +331,15 @@ float* PolyphaseOversampler::processUp (const float* left, const float* right, s
         auto* out = stage.buffer.data();
 
         // Each input frame feeds both paths; their outputs are the frames 2i and 2i + 1.
-        for (size_t i = 0; i < count; ++i)
         {
-            const auto x = s == 0 ? Quad::twice (left + i, right + i) : Quad::twice (source + 2 * i);
-            bothPaths (x, stage.upPaired.data(), stage.upState.data(), pairedCount, extra, stage.upExtraState.data(),
-                       extraCount)
-                .store (out + 4 * i);
+            Sections sections (stage.upPaired.data(), stage.upState.data(), pairedCount, extra, stage.upExtraState.data(),
+                               extraCount);
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto x = s == 0 ? Quad::twice (left + i, right + i) : Quad::twice (source + 2 * i);
+                sections.run (x).store (out + 4 * i);
+            }
         }
 
         snapToZero (stage.upState);
@@ -313,31 +372,45 @@ void PolyphaseOversampler::processDown (float* left, float* right, size_t n) noe
         const auto count = n << s;
         auto delay = FloatPair::loadFrame (stage.downDelay.data());
 
+        // The Thiran delay's states in registers for the block, like the sections'.
+        auto previousInput = thiranInput, previousOutput = thiranOutput;
+        const bool thiran = useThiran;
+
         // Frames 2i and 2i + 1 go through the direct and the delayed path together.
-        for (size_t i = 0; i < count; ++i)
         {
-            const auto paths = bothPaths (Quad::load (in + 4 * i), stage.downPaired.data(), stage.downState.data(),
-                                          pairedCount, extra, stage.downExtraState.data(), extraCount);
-            auto y = (delay + paths.low()) * half;
-            delay = paths.high();
+            Sections sections (stage.downPaired.data(), stage.downState.data(), pairedCount, extra,
+                               stage.downExtraState.data(), extraCount);
 
-            if (out != nullptr)
+            for (size_t i = 0; i < count; ++i)
             {
-                y.storeFrame (out + 2 * i);
-            }
-            else
-            {
-                if (useThiran)
+                const auto paths = sections.run (Quad::load (in + 4 * i));
+                auto y = (delay + paths.low()) * half;
+                delay = paths.high();
+
+                if (out != nullptr)
                 {
-                    // The previous input plus alpha times (this input - the previous output).
-                    const auto z = thiranInput + alpha * (y - thiranOutput);
-                    thiranInput = y;
-                    thiranOutput = z;
-                    y = z;
+                    y.storeFrame (out + 2 * i);
                 }
+                else
+                {
+                    if (thiran)
+                    {
+                        // The previous input plus alpha times (this input - the previous output).
+                        const auto z = previousInput + alpha * (y - previousOutput);
+                        previousInput = y;
+                        previousOutput = z;
+                        y = z;
+                    }
 
-                y.store (left + i, right + i);
+                    y.store (left + i, right + i);
+                }
             }
+        }
+
+        if (out == nullptr)
+        {
+            thiranInput = previousInput;
+            thiranOutput = previousOutput;
         }
 
         delay.storeFrame (stage.downDelay.data());
