@@ -274,7 +274,7 @@ namespace
     };
 
     // One sample of a transposed direct-form II biquad on both channels.
-    inline DoublePair biquadStep (const BiquadPairs& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
+    ORVANE_QUAD_INLINE DoublePair biquadStep (const BiquadPairs& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
     {
         const auto y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
@@ -282,24 +282,38 @@ namespace
         return y;
     }
 
-    inline DoublePair pairOf (const std::array<double, 2>& a) noexcept { return DoublePair::make (a[0], a[1]); }
+    ORVANE_QUAD_INLINE DoublePair pairOf (const std::array<double, 2>& a) noexcept { return DoublePair::make (a[0], a[1]); }
 
-    inline void storePair (DoublePair p, std::array<double, 2>& a) noexcept { p.store (&a[0], &a[1]); }
+    ORVANE_QUAD_INLINE void storePair (DoublePair p, std::array<double, 2>& a) noexcept { p.store (&a[0], &a[1]); }
 
-    inline DoublePair loadSamples (const float* left, const float* right) noexcept
+    ORVANE_QUAD_INLINE DoublePair loadSamples (const float* left, const float* right) noexcept
     {
         return DoublePair::make (static_cast<double> (*left), static_cast<double> (*right));
     }
 
     // Right first, so that a mono block (left == right) keeps the left lane.
-    inline void storeSamples (DoublePair p, float* left, float* right) noexcept
+    ORVANE_QUAD_INLINE void storeSamples (DoublePair p, float* left, float* right) noexcept
     {
         *right = static_cast<float> (p.lane1());
         *left = static_cast<float> (p.lane0());
     }
 }
 
+// The whole stage runs in a variant compiled for AVX2 where the processor has it:
+// the same operations, with the shorter instruction forms (see WideVectors).
 void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (WideVectors::isEnabled())
+        processChunkWide (block);
+    else
+        processChunkBaseline (block);
+}
+
+ORVANE_WIDE_TARGET void SilkStage::processChunkWide (juce::dsp::AudioBlock<float>& block) noexcept { runChunk (block); }
+
+void SilkStage::processChunkBaseline (juce::dsp::AudioBlock<float>& block) noexcept { runChunk (block); }
+
+ORVANE_QUAD_INLINE void SilkStage::runChunk (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
 
@@ -471,7 +485,7 @@ namespace
 }
 
 template <bool emphasised, bool interleaved>
-void SilkStage::saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept
+ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept
 {
     // Interleaved (at the oversampled rate), right is left + 1 and a sample of both
     // channels is one frame of two floats.

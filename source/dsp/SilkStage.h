@@ -4,6 +4,7 @@
 
 #include "dsp/PolyphaseOversampler.h"
 #include "dsp/SimdPair.h"
+#include "dsp/SimdQuad.h"
 
 #include <array>
 #include <memory>
@@ -117,8 +118,11 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processChunkWide (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processChunkBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_QUAD_INLINE void runChunk (juce::dsp::AudioBlock<float>& block) noexcept;
     template <bool emphasised, bool interleaved>
-    void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
+    ORVANE_QUAD_INLINE void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
 
     static Biquad normalised (const std::array<double, 6>& coefficients) noexcept;
 

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__GNUC__)
+ // Forced inline, so that the operations take on the instruction set of the function
+ // that uses them (see WideVectors).
+ #define ORVANE_PAIR_INLINE inline __attribute__ ((always_inline))
+#else
+ #define ORVANE_PAIR_INLINE inline
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define ORVANE_SIMD_PAIR_SSE2 1
@@ -35,77 +43,77 @@ struct SimdPair<double>
     __m128d v;
 
     /** Both lanes set to x. */
-    static SimdPair broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+    static ORVANE_PAIR_INLINE SimdPair broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
 
     /** Lane 0 = a, lane 1 = b. */
-    static SimdPair make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
+    static ORVANE_PAIR_INLINE SimdPair make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
 
     /** Lane 0 = *a, lane 1 = *b. */
-    static SimdPair load (const double* a, const double* b) noexcept { return make (*a, *b); }
+    static ORVANE_PAIR_INLINE SimdPair load (const double* a, const double* b) noexcept { return make (*a, *b); }
 
     /** Lane 1 to *b, then lane 0 to *a: when a and b are the same address, lane 0 stays. */
-    void store (double* a, double* b) const noexcept
+    ORVANE_PAIR_INLINE void store (double* a, double* b) const noexcept
     {
         _mm_store_sd (b, _mm_unpackhi_pd (v, v));
         _mm_store_sd (a, v);
     }
 
     /** Lane 0 = p[0], lane 1 = p[1]; p need not be aligned. */
-    static SimdPair loadFrame (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    static ORVANE_PAIR_INLINE SimdPair loadFrame (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
 
     /** p[0] = lane 0, p[1] = lane 1; p need not be aligned. */
-    void storeFrame (double* p) const noexcept { _mm_storeu_pd (p, v); }
+    ORVANE_PAIR_INLINE void storeFrame (double* p) const noexcept { _mm_storeu_pd (p, v); }
 
     /** The left lane. */
-    double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
+    ORVANE_PAIR_INLINE double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
 
     /** The right lane. */
-    double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    ORVANE_PAIR_INLINE double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
-    friend SimdPair operator+ (SimdPair a, SimdPair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend SimdPair operator- (SimdPair a, SimdPair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend SimdPair operator* (SimdPair a, SimdPair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-    friend SimdPair operator/ (SimdPair a, SimdPair b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator+ (SimdPair a, SimdPair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator- (SimdPair a, SimdPair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator* (SimdPair a, SimdPair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator/ (SimdPair a, SimdPair b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
 
     /** Lane-wise minimum and maximum (the second operand when either is NaN). */
-    static SimdPair min (SimdPair a, SimdPair b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
-    static SimdPair max (SimdPair a, SimdPair b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair min (SimdPair a, SimdPair b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair max (SimdPair a, SimdPair b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
 
     /** Lane-wise square root. */
-    static SimdPair sqrt (SimdPair a) noexcept { return { _mm_sqrt_pd (a.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair sqrt (SimdPair a) noexcept { return { _mm_sqrt_pd (a.v) }; }
 
     /** Lane-wise |a|. */
-    static SimdPair abs (SimdPair a) noexcept { return { _mm_andnot_pd (_mm_set1_pd (-0.0), a.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair abs (SimdPair a) noexcept { return { _mm_andnot_pd (_mm_set1_pd (-0.0), a.v) }; }
 
     /** All bits set in the lanes where a > b. */
-    static SimdPair greaterThan (SimdPair a, SimdPair b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair greaterThan (SimdPair a, SimdPair b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
 
     /** Lane-wise mask ? ifTrue : ifFalse, for masks from the comparisons. */
-    static SimdPair select (SimdPair mask, SimdPair ifTrue, SimdPair ifFalse) noexcept
+    static ORVANE_PAIR_INLINE SimdPair select (SimdPair mask, SimdPair ifTrue, SimdPair ifFalse) noexcept
     {
         return { _mm_or_pd (_mm_and_pd (mask.v, ifTrue.v), _mm_andnot_pd (mask.v, ifFalse.v)) };
     }
 
     /** Whether any lane, or both lanes, of a comparison's mask are set. */
-    static bool anyTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) != 0; }
-    static bool allTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) == 3; }
+    static ORVANE_PAIR_INLINE bool anyTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) != 0; }
+    static ORVANE_PAIR_INLINE bool allTrue (SimdPair mask) noexcept { return _mm_movemask_pd (mask.v) == 3; }
 
     /** Lane-wise a with the sign of s. */
-    static SimdPair copySign (SimdPair a, SimdPair s) noexcept
+    static ORVANE_PAIR_INLINE SimdPair copySign (SimdPair a, SimdPair s) noexcept
     {
         const auto sign = _mm_set1_pd (-0.0);
         return { _mm_or_pd (_mm_andnot_pd (sign, a.v), _mm_and_pd (sign, s.v)) };
     }
 
     /** Lane-wise round to the nearest integer (ties to even), for |a| < 2^51. */
-    static SimdPair roundToInteger (SimdPair a) noexcept
+    static ORVANE_PAIR_INLINE SimdPair roundToInteger (SimdPair a) noexcept
     {
         const auto shifter = _mm_set1_pd (shifterValue);
         return { _mm_sub_pd (_mm_add_pd (a.v, shifter), shifter) };
     }
 
     /** Lane-wise 2^n for integer-valued n in -1022 .. 1023, exact. */
-    static SimdPair exp2OfInteger (SimdPair n) noexcept
+    static ORVANE_PAIR_INLINE SimdPair exp2OfInteger (SimdPair n) noexcept
     {
         // n + 1.5 * 2^52 holds n in its low mantissa bits; adding the exponent bias
         // and moving the result into the exponent field gives the power of two.
@@ -115,7 +123,7 @@ struct SimdPair<double>
     }
 
     /** For positive, normal, finite lanes: the exponent e of x = 2^e m, 1 <= m < 2. */
-    static SimdPair exponentOf (SimdPair x) noexcept
+    static ORVANE_PAIR_INLINE SimdPair exponentOf (SimdPair x) noexcept
     {
         // The biased exponent, moved into the mantissa of 2^52 and read back as a double.
         const auto exponentBits = _mm_srli_epi64 (_mm_castpd_si128 (x.v), mantissaBits);
@@ -125,7 +133,7 @@ struct SimdPair<double>
     }
 
     /** For positive, normal, finite lanes: the m of x = 2^e m, 1 <= m < 2. */
-    static SimdPair mantissaOf (SimdPair x) noexcept
+    static ORVANE_PAIR_INLINE SimdPair mantissaOf (SimdPair x) noexcept
     {
         const auto mantissaMask = _mm_set1_epi64x (int64_t ((uint64_t (1) << mantissaBits) - 1));
         const auto oneBits = _mm_castpd_si128 (_mm_set1_pd (1.0));
@@ -145,62 +153,62 @@ struct SimdPair<float>
     __m128 v;
 
     /** Both lanes set to x. */
-    static SimdPair broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static ORVANE_PAIR_INLINE SimdPair broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
 
     /** Lane 0 = a, lane 1 = b. */
-    static SimdPair make (float a, float b) noexcept { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
+    static ORVANE_PAIR_INLINE SimdPair make (float a, float b) noexcept { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
 
     /** Lane 0 = *a, lane 1 = *b. */
-    static SimdPair load (const float* a, const float* b) noexcept
+    static ORVANE_PAIR_INLINE SimdPair load (const float* a, const float* b) noexcept
     {
         return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) };
     }
 
     /** Lane 1 to *b, then lane 0 to *a: when a and b are the same address, lane 0 stays. */
-    void store (float* a, float* b) const noexcept
+    ORVANE_PAIR_INLINE void store (float* a, float* b) const noexcept
     {
         _mm_store_ss (b, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
         _mm_store_ss (a, v);
     }
 
     /** Lane 0 = p[0], lane 1 = p[1]: one interleaved stereo frame. */
-    static SimdPair loadFrame (const float* p) noexcept
+    static ORVANE_PAIR_INLINE SimdPair loadFrame (const float* p) noexcept
     {
         return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))) };
     }
 
     /** Lane 0 to p[0], lane 1 to p[1]. */
-    void storeFrame (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    ORVANE_PAIR_INLINE void storeFrame (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
 
     /** The left lane. */
-    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
+    ORVANE_PAIR_INLINE float lane0() const noexcept { return _mm_cvtss_f32 (v); }
 
     /** The right lane. */
-    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+    ORVANE_PAIR_INLINE float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
     /** Both lanes widened to double. */
-    SimdPair<double> toDouble() const noexcept { return { _mm_cvtps_pd (v) }; }
+    ORVANE_PAIR_INLINE SimdPair<double> toDouble() const noexcept { return { _mm_cvtps_pd (v) }; }
 
     /** Both lanes of a double pair rounded to float. */
-    static SimdPair fromDouble (SimdPair<double> d) noexcept { return { _mm_cvtpd_ps (d.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair fromDouble (SimdPair<double> d) noexcept { return { _mm_cvtpd_ps (d.v) }; }
 
-    friend SimdPair operator+ (SimdPair a, SimdPair b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-    friend SimdPair operator- (SimdPair a, SimdPair b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
-    friend SimdPair operator* (SimdPair a, SimdPair b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-    friend SimdPair operator/ (SimdPair a, SimdPair b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator+ (SimdPair a, SimdPair b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator- (SimdPair a, SimdPair b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator* (SimdPair a, SimdPair b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator/ (SimdPair a, SimdPair b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
 
     /** Lane-wise minimum and maximum (the second operand when either is NaN). */
-    static SimdPair min (SimdPair a, SimdPair b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
-    static SimdPair max (SimdPair a, SimdPair b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair min (SimdPair a, SimdPair b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair max (SimdPair a, SimdPair b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 
     /** Lane-wise square root. */
-    static SimdPair sqrt (SimdPair a) noexcept { return { _mm_sqrt_ps (a.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair sqrt (SimdPair a) noexcept { return { _mm_sqrt_ps (a.v) }; }
 
     /** All bits set in the lanes where a > b. */
-    static SimdPair greaterThan (SimdPair a, SimdPair b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+    static ORVANE_PAIR_INLINE SimdPair greaterThan (SimdPair a, SimdPair b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
 
     /** Lane-wise mask ? ifTrue : ifFalse, for masks from the comparisons. */
-    static SimdPair select (SimdPair mask, SimdPair ifTrue, SimdPair ifFalse) noexcept
+    static ORVANE_PAIR_INLINE SimdPair select (SimdPair mask, SimdPair ifTrue, SimdPair ifFalse) noexcept
     {
         return { _mm_or_ps (_mm_and_ps (mask.v, ifTrue.v), _mm_andnot_ps (mask.v, ifFalse.v)) };
     }
@@ -214,50 +222,50 @@ struct SimdPair
 {
     T a, b;
 
-    static SimdPair broadcast (T x) noexcept { return { x, x }; }
-    static SimdPair make (T x, T y) noexcept { return { x, y }; }
-    static SimdPair load (const T* x, const T* y) noexcept { return { *x, *y }; }
-    void store (T* x, T* y) const noexcept { *y = b; *x = a; }
-    static SimdPair loadFrame (const T* p) noexcept { return { p[0], p[1] }; }
-    void storeFrame (T* p) const noexcept { p[0] = a; p[1] = b; }
-    T lane0() const noexcept { return a; }
-    T lane1() const noexcept { return b; }
+    static ORVANE_PAIR_INLINE SimdPair broadcast (T x) noexcept { return { x, x }; }
+    static ORVANE_PAIR_INLINE SimdPair make (T x, T y) noexcept { return { x, y }; }
+    static ORVANE_PAIR_INLINE SimdPair load (const T* x, const T* y) noexcept { return { *x, *y }; }
+    ORVANE_PAIR_INLINE void store (T* x, T* y) const noexcept { *y = b; *x = a; }
+    static ORVANE_PAIR_INLINE SimdPair loadFrame (const T* p) noexcept { return { p[0], p[1] }; }
+    ORVANE_PAIR_INLINE void storeFrame (T* p) const noexcept { p[0] = a; p[1] = b; }
+    ORVANE_PAIR_INLINE T lane0() const noexcept { return a; }
+    ORVANE_PAIR_INLINE T lane1() const noexcept { return b; }
 
-    SimdPair<double> toDouble() const noexcept { return { static_cast<double> (a), static_cast<double> (b) }; }
-    static SimdPair fromDouble (SimdPair<double> d) noexcept { return { static_cast<T> (d.a), static_cast<T> (d.b) }; }
+    ORVANE_PAIR_INLINE SimdPair<double> toDouble() const noexcept { return { static_cast<double> (a), static_cast<double> (b) }; }
+    static ORVANE_PAIR_INLINE SimdPair fromDouble (SimdPair<double> d) noexcept { return { static_cast<T> (d.a), static_cast<T> (d.b) }; }
 
-    friend SimdPair operator+ (SimdPair x, SimdPair y) noexcept { return { x.a + y.a, x.b + y.b }; }
-    friend SimdPair operator- (SimdPair x, SimdPair y) noexcept { return { x.a - y.a, x.b - y.b }; }
-    friend SimdPair operator* (SimdPair x, SimdPair y) noexcept { return { x.a * y.a, x.b * y.b }; }
-    friend SimdPair operator/ (SimdPair x, SimdPair y) noexcept { return { x.a / y.a, x.b / y.b }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator+ (SimdPair x, SimdPair y) noexcept { return { x.a + y.a, x.b + y.b }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator- (SimdPair x, SimdPair y) noexcept { return { x.a - y.a, x.b - y.b }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator* (SimdPair x, SimdPair y) noexcept { return { x.a * y.a, x.b * y.b }; }
+    friend ORVANE_PAIR_INLINE SimdPair operator/ (SimdPair x, SimdPair y) noexcept { return { x.a / y.a, x.b / y.b }; }
 
-    static SimdPair min (SimdPair x, SimdPair y) noexcept { return { x.a < y.a ? x.a : y.a, x.b < y.b ? x.b : y.b }; }
-    static SimdPair max (SimdPair x, SimdPair y) noexcept { return { x.a > y.a ? x.a : y.a, x.b > y.b ? x.b : y.b }; }
-    static SimdPair sqrt (SimdPair x) noexcept { return { std::sqrt (x.a), std::sqrt (x.b) }; }
-    static SimdPair abs (SimdPair x) noexcept { return { std::abs (x.a), std::abs (x.b) }; }
+    static ORVANE_PAIR_INLINE SimdPair min (SimdPair x, SimdPair y) noexcept { return { x.a < y.a ? x.a : y.a, x.b < y.b ? x.b : y.b }; }
+    static ORVANE_PAIR_INLINE SimdPair max (SimdPair x, SimdPair y) noexcept { return { x.a > y.a ? x.a : y.a, x.b > y.b ? x.b : y.b }; }
+    static ORVANE_PAIR_INLINE SimdPair sqrt (SimdPair x) noexcept { return { std::sqrt (x.a), std::sqrt (x.b) }; }
+    static ORVANE_PAIR_INLINE SimdPair abs (SimdPair x) noexcept { return { std::abs (x.a), std::abs (x.b) }; }
 
     // Masks are kept as 1 and 0: select() only tests them for non-zero.
-    static SimdPair greaterThan (SimdPair x, SimdPair y) noexcept
+    static ORVANE_PAIR_INLINE SimdPair greaterThan (SimdPair x, SimdPair y) noexcept
     {
         return { x.a > y.a ? T (1) : T (0), x.b > y.b ? T (1) : T (0) };
     }
 
-    static SimdPair select (SimdPair m, SimdPair t, SimdPair f) noexcept
+    static ORVANE_PAIR_INLINE SimdPair select (SimdPair m, SimdPair t, SimdPair f) noexcept
     {
         return { m.a != T (0) ? t.a : f.a, m.b != T (0) ? t.b : f.b };
     }
 
-    static bool anyTrue (SimdPair m) noexcept { return m.a != T (0) || m.b != T (0); }
-    static bool allTrue (SimdPair m) noexcept { return m.a != T (0) && m.b != T (0); }
+    static ORVANE_PAIR_INLINE bool anyTrue (SimdPair m) noexcept { return m.a != T (0) || m.b != T (0); }
+    static ORVANE_PAIR_INLINE bool allTrue (SimdPair m) noexcept { return m.a != T (0) && m.b != T (0); }
 
-    static SimdPair copySign (SimdPair x, SimdPair s) noexcept { return { std::copysign (x.a, s.a), std::copysign (x.b, s.b) }; }
-    static SimdPair roundToInteger (SimdPair x) noexcept { return { std::nearbyint (x.a), std::nearbyint (x.b) }; }
-    static SimdPair exp2OfInteger (SimdPair n) noexcept
+    static ORVANE_PAIR_INLINE SimdPair copySign (SimdPair x, SimdPair s) noexcept { return { std::copysign (x.a, s.a), std::copysign (x.b, s.b) }; }
+    static ORVANE_PAIR_INLINE SimdPair roundToInteger (SimdPair x) noexcept { return { std::nearbyint (x.a), std::nearbyint (x.b) }; }
+    static ORVANE_PAIR_INLINE SimdPair exp2OfInteger (SimdPair n) noexcept
     {
         return { std::ldexp (T (1), static_cast<int> (n.a)), std::ldexp (T (1), static_cast<int> (n.b)) };
     }
 
-    static SimdPair exponentOf (SimdPair x) noexcept
+    static ORVANE_PAIR_INLINE SimdPair exponentOf (SimdPair x) noexcept
     {
         int ea = 0, eb = 0;
         std::frexp (x.a, &ea);
@@ -265,7 +273,7 @@ struct SimdPair
         return { T (ea - 1), T (eb - 1) };
     }
 
-    static SimdPair mantissaOf (SimdPair x) noexcept
+    static ORVANE_PAIR_INLINE SimdPair mantissaOf (SimdPair x) noexcept
     {
         int e = 0;
         return { T (2) * std::frexp (x.a, &e), T (2) * std::frexp (x.b, &e) };
