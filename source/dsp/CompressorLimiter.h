@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdQuad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -111,6 +113,9 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
+    void processWide (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_QUAD_INLINE void processBody (juce::dsp::AudioBlock<float>& block) noexcept;
     float fs() const noexcept { return static_cast<float> (sampleRate); }
     void updateReleaseCoefficients() noexcept;
 

@@ -1,5 +1,7 @@
 #include "dsp/Filters.h"
 
+#include "dsp/WideVectors.h"
+
 #include "dsp/SimdPair.h"
 
 #include <algorithm>
@@ -62,7 +64,21 @@ void Filters::setHighPass (float hpfFreq) noexcept
     }
 }
 
+// Runs in a variant compiled for AVX2 where the processor has it: the same
+// operations in shorter instruction forms (see WideVectors).
 void Filters::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (WideVectors::isEnabled())
+        processWide (block);
+    else
+        processBaseline (block);
+}
+
+ORVANE_WIDE_TARGET void Filters::processWide (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+
+void Filters::processBaseline (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+
+ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto channelsToRun = std::min ({ block.getNumChannels(), numChannels, s1.size() });
     const auto numSamples = block.getNumSamples();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdQuad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -49,6 +51,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    void processWide (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_QUAD_INLINE void processBody (juce::dsp::AudioBlock<float>& block) noexcept;
     void updateCoefficients() noexcept;
 
     float cutoffHz = maxCutoffHz;

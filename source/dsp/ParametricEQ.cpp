@@ -1,5 +1,7 @@
 #include "dsp/ParametricEQ.h"
 
+#include "dsp/WideVectors.h"
+
 #include "dsp/SimdPair.h"
 
 #include <algorithm>
@@ -166,14 +168,14 @@ namespace
     {
         DoublePair b0, b1, b2, a1, a2;
 
-        static PairCoefficients of (const BiquadCoefficients& c) noexcept
+        static ORVANE_PAIR_INLINE PairCoefficients of (const BiquadCoefficients& c) noexcept
         {
             return { DoublePair::broadcast (c.b0), DoublePair::broadcast (c.b1), DoublePair::broadcast (c.b2),
                      DoublePair::broadcast (c.a1), DoublePair::broadcast (c.a2) };
         }
     };
 
-    inline DoublePair step (const PairCoefficients& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
+    ORVANE_PAIR_INLINE DoublePair step (const PairCoefficients& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
     {
         const auto y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
@@ -181,10 +183,24 @@ namespace
         return y;
     }
 
-    inline double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
+    ORVANE_PAIR_INLINE double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
 }
 
+// Runs in a variant compiled for AVX2 where the processor has it: the same
+// operations in shorter instruction forms (see WideVectors).
 void ParametricEQ::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (WideVectors::isEnabled())
+        processWide (block);
+    else
+        processBaseline (block);
+}
+
+ORVANE_WIDE_TARGET void ParametricEQ::processWide (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+
+void ParametricEQ::processBaseline (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+
+ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto channels = std::min (static_cast<size_t> (channelCount), block.getNumChannels());
     const auto numSamples = block.getNumSamples();

@@ -1,5 +1,7 @@
 #include "dsp/PolyphaseOversampler.h"
 
+#include "dsp/WideVectors.h"
+
 #include <array>
 #include <cmath>
 
@@ -14,48 +16,48 @@ namespace
     {
         __m128 v;
 
-        static Quad load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
-        void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+        static ORVANE_PAIR_INLINE Quad load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+        ORVANE_PAIR_INLINE void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
 
         // Both channels of one frame in the low and the high half.
-        static Quad twice (const float* frame) noexcept
+        static ORVANE_PAIR_INLINE Quad twice (const float* frame) noexcept
         {
             const auto pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame)));
             return { _mm_movelh_ps (pair, pair) };
         }
 
-        static Quad twice (const float* a, const float* b) noexcept
+        static ORVANE_PAIR_INLINE Quad twice (const float* a, const float* b) noexcept
         {
             const auto pair = _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b));
             return { _mm_movelh_ps (pair, pair) };
         }
 
-        friend Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-        friend Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
-        friend Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+        friend ORVANE_PAIR_INLINE Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+        friend ORVANE_PAIR_INLINE Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+        friend ORVANE_PAIR_INLINE Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
 
         FloatPair low() const noexcept { return { v }; }
         FloatPair high() const noexcept { return { _mm_movehl_ps (v, v) }; }
 
-        Quad withLow (FloatPair p) const noexcept { return { _mm_shuffle_ps (p.v, v, _MM_SHUFFLE (3, 2, 1, 0)) }; }
+        ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { _mm_shuffle_ps (p.v, v, _MM_SHUFFLE (3, 2, 1, 0)) }; }
     };
    #else
     struct Quad
     {
         float x[4];
 
-        static Quad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        void store (float* p) const noexcept { std::copy (x, x + 4, p); }
-        static Quad twice (const float* f) noexcept { return { { f[0], f[1], f[0], f[1] } }; }
-        static Quad twice (const float* a, const float* b) noexcept { return { { *a, *b, *a, *b } }; }
+        static ORVANE_PAIR_INLINE Quad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+        ORVANE_PAIR_INLINE void store (float* p) const noexcept { std::copy (x, x + 4, p); }
+        static ORVANE_PAIR_INLINE Quad twice (const float* f) noexcept { return { { f[0], f[1], f[0], f[1] } }; }
+        static ORVANE_PAIR_INLINE Quad twice (const float* a, const float* b) noexcept { return { { *a, *b, *a, *b } }; }
 
-        friend Quad operator+ (Quad a, Quad b) noexcept { return { { a.x[0] + b.x[0], a.x[1] + b.x[1], a.x[2] + b.x[2], a.x[3] + b.x[3] } }; }
-        friend Quad operator- (Quad a, Quad b) noexcept { return { { a.x[0] - b.x[0], a.x[1] - b.x[1], a.x[2] - b.x[2], a.x[3] - b.x[3] } }; }
-        friend Quad operator* (Quad a, Quad b) noexcept { return { { a.x[0] * b.x[0], a.x[1] * b.x[1], a.x[2] * b.x[2], a.x[3] * b.x[3] } }; }
+        friend ORVANE_PAIR_INLINE Quad operator+ (Quad a, Quad b) noexcept { return { { a.x[0] + b.x[0], a.x[1] + b.x[1], a.x[2] + b.x[2], a.x[3] + b.x[3] } }; }
+        friend ORVANE_PAIR_INLINE Quad operator- (Quad a, Quad b) noexcept { return { { a.x[0] - b.x[0], a.x[1] - b.x[1], a.x[2] - b.x[2], a.x[3] - b.x[3] } }; }
+        friend ORVANE_PAIR_INLINE Quad operator* (Quad a, Quad b) noexcept { return { { a.x[0] * b.x[0], a.x[1] * b.x[1], a.x[2] * b.x[2], a.x[3] * b.x[3] } }; }
 
         FloatPair low() const noexcept { return FloatPair::make (x[0], x[1]); }
         FloatPair high() const noexcept { return FloatPair::make (x[2], x[3]); }
-        Quad withLow (FloatPair p) const noexcept { return { { p.lane0(), p.lane1(), x[2], x[3] } }; }
+        ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { { p.lane0(), p.lane1(), x[2], x[3] } }; }
     };
    #endif
 
@@ -75,7 +77,7 @@ namespace
     class Sections
     {
     public:
-        Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
+        ORVANE_PAIR_INLINE Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
                   float* extraStateMemory, size_t extraCount) noexcept
             : states (stateMemory), extraStates (extraStateMemory), shared (sharedCount), extra (extraCount)
         {
@@ -96,7 +98,7 @@ namespace
                 }
         }
 
-        ~Sections()
+        ORVANE_PAIR_INLINE ~Sections()
         {
             for (size_t n = 0; n < maxSharedSections; ++n)
                 if (n < shared)
@@ -107,7 +109,7 @@ namespace
                     directState[n].storeFrame (extraStates + 2 * n);
         }
 
-        Quad run (Quad x) noexcept
+        ORVANE_PAIR_INLINE Quad run (Quad x) noexcept
         {
             for (size_t n = 0; n < maxSharedSections; ++n)
                 if (n < shared)
@@ -312,7 +314,21 @@ void PolyphaseOversampler::reset() noexcept
     thiranOutput = FloatPair::broadcast (0.0f);
 }
 
+// Runs in a variant compiled for AVX2 where the processor has it: the same
+// operations in shorter instruction forms (see WideVectors).
 float* PolyphaseOversampler::processUp (const float* left, const float* right, size_t n) noexcept
+{
+    if (WideVectors::isEnabled())
+        return processUpWide (left, right, n);
+    else
+        return processUpBaseline (left, right, n);
+}
+
+ORVANE_WIDE_TARGET float* PolyphaseOversampler::processUpWide (const float* left, const float* right, size_t n) noexcept { return processUpBody (left, right, n); }
+
+float* PolyphaseOversampler::processUpBaseline (const float* left, const float* right, size_t n) noexcept { return processUpBody (left, right, n); }
+
+ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left, const float* right, size_t n) noexcept
 {
     if (stages.empty())
         return nullptr;
@@ -351,7 +367,21 @@ float* PolyphaseOversampler::processUp (const float* left, const float* right, s
     return stages.back().buffer.data();
 }
 
+// Runs in a variant compiled for AVX2 where the processor has it: the same
+// operations in shorter instruction forms (see WideVectors).
 void PolyphaseOversampler::processDown (float* left, float* right, size_t n) noexcept
+{
+    if (WideVectors::isEnabled())
+        processDownWide (left, right, n);
+    else
+        processDownBaseline (left, right, n);
+}
+
+ORVANE_WIDE_TARGET void PolyphaseOversampler::processDownWide (float* left, float* right, size_t n) noexcept { processDownBody (left, right, n); }
+
+void PolyphaseOversampler::processDownBaseline (float* left, float* right, size_t n) noexcept { processDownBody (left, right, n); }
+
+ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, float* right, size_t n) noexcept
 {
     if (stages.empty())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdQuad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/SimdPair.h"
@@ -54,6 +56,12 @@ public:
     void processDown (float* left, float* right, size_t n) noexcept;
 
 private:
+    void processDownWide (float* left, float* right, size_t n) noexcept;
+    void processDownBaseline (float* left, float* right, size_t n) noexcept;
+    ORVANE_QUAD_INLINE void processDownBody (float* left, float* right, size_t n) noexcept;
+    float* processUpWide (const float* left, const float* right, size_t n) noexcept;
+    float* processUpBaseline (const float* left, const float* right, size_t n) noexcept;
+    ORVANE_QUAD_INLINE float* processUpBody (const float* left, const float* right, size_t n) noexcept;
     /**
         One 2x stage. Its two allpass cascades (the direct and the delayed path) run
         side by side, section n of one beside section n of the other, so that the
