@@ -193,19 +193,7 @@ namespace
     constexpr size_t pieceLength = 64;
 }
 
-// Runs in a variant compiled for AVX2 where the processor has it: the same
-// operations in shorter instruction forms (see WideVectors).
-void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    if (WideVectors::isEnabled())
-        processWide (block);
-    else
-        processBaseline (block);
-}
-
-ORVANE_WIDE_TARGET void CompressorLimiter::processWide (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
-
-void CompressorLimiter::processBaseline (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+ORVANE_DEFINE_WIDE_VARIANTS (CompressorLimiter, void, process, (juce::dsp::AudioBlock<float>& block), (block))
 
 ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {

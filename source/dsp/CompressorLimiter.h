@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -113,9 +114,7 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
-    void processWide (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_QUAD_INLINE void processBody (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
     float fs() const noexcept { return static_cast<float> (sampleRate); }
     void updateReleaseCoefficients() noexcept;
 

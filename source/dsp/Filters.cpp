@@ -64,19 +64,7 @@ void Filters::setHighPass (float hpfFreq) noexcept
     }
 }
 
-// Runs in a variant compiled for AVX2 where the processor has it: the same
-// operations in shorter instruction forms (see WideVectors).
-void Filters::process (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    if (WideVectors::isEnabled())
-        processWide (block);
-    else
-        processBaseline (block);
-}
-
-ORVANE_WIDE_TARGET void Filters::processWide (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
-
-void Filters::processBaseline (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+ORVANE_DEFINE_WIDE_VARIANTS (Filters, void, process, (juce::dsp::AudioBlock<float>& block), (block))
 
 ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {

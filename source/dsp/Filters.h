@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,9 +52,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    void processWide (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_QUAD_INLINE void processBody (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
     void updateCoefficients() noexcept;
 
     float cutoffHz = maxCutoffHz;

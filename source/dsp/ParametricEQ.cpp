@@ -186,19 +186,7 @@ namespace
     ORVANE_PAIR_INLINE double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
 }
 
-// Runs in a variant compiled for AVX2 where the processor has it: the same
-// operations in shorter instruction forms (see WideVectors).
-void ParametricEQ::process (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    if (WideVectors::isEnabled())
-        processWide (block);
-    else
-        processBaseline (block);
-}
-
-ORVANE_WIDE_TARGET void ParametricEQ::processWide (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
-
-void ParametricEQ::processBaseline (juce::dsp::AudioBlock<float>& block) noexcept { processBody (block); }
+ORVANE_DEFINE_WIDE_VARIANTS (ParametricEQ, void, process, (juce::dsp::AudioBlock<float>& block), (block))
 
 ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {

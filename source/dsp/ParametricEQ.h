@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -100,9 +101,7 @@ public:
     const std::array<float, 3>& getGainMultipliers() const noexcept { return gainMultipliers; }
 
 private:
-    void processWide (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_QUAD_INLINE void processBody (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
     void recompute (const EqSettings& settings) noexcept;
 
     double sampleRate = 44100.0;

@@ -314,19 +314,7 @@ void PolyphaseOversampler::reset() noexcept
     thiranOutput = FloatPair::broadcast (0.0f);
 }
 
-// Runs in a variant compiled for AVX2 where the processor has it: the same
-// operations in shorter instruction forms (see WideVectors).
-float* PolyphaseOversampler::processUp (const float* left, const float* right, size_t n) noexcept
-{
-    if (WideVectors::isEnabled())
-        return processUpWide (left, right, n);
-    else
-        return processUpBaseline (left, right, n);
-}
-
-ORVANE_WIDE_TARGET float* PolyphaseOversampler::processUpWide (const float* left, const float* right, size_t n) noexcept { return processUpBody (left, right, n); }
-
-float* PolyphaseOversampler::processUpBaseline (const float* left, const float* right, size_t n) noexcept { return processUpBody (left, right, n); }
+ORVANE_DEFINE_WIDE_VARIANTS (PolyphaseOversampler, float*, processUp, (const float* left, const float* right, size_t n), (left, right, n))
 
 ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left, const float* right, size_t n) noexcept
 {
@@ -367,19 +355,7 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
     return stages.back().buffer.data();
 }
 
-// Runs in a variant compiled for AVX2 where the processor has it: the same
-// operations in shorter instruction forms (see WideVectors).
-void PolyphaseOversampler::processDown (float* left, float* right, size_t n) noexcept
-{
-    if (WideVectors::isEnabled())
-        processDownWide (left, right, n);
-    else
-        processDownBaseline (left, right, n);
-}
-
-ORVANE_WIDE_TARGET void PolyphaseOversampler::processDownWide (float* left, float* right, size_t n) noexcept { processDownBody (left, right, n); }
-
-void PolyphaseOversampler::processDownBaseline (float* left, float* right, size_t n) noexcept { processDownBody (left, right, n); }
+ORVANE_DEFINE_WIDE_VARIANTS (PolyphaseOversampler, void, processDown, (float* left, float* right, size_t n), (left, right, n))
 
 ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, float* right, size_t n) noexcept
 {

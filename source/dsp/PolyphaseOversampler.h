@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -56,12 +57,8 @@ public:
     void processDown (float* left, float* right, size_t n) noexcept;
 
 private:
-    void processDownWide (float* left, float* right, size_t n) noexcept;
-    void processDownBaseline (float* left, float* right, size_t n) noexcept;
-    ORVANE_QUAD_INLINE void processDownBody (float* left, float* right, size_t n) noexcept;
-    float* processUpWide (const float* left, const float* right, size_t n) noexcept;
-    float* processUpBaseline (const float* left, const float* right, size_t n) noexcept;
-    ORVANE_QUAD_INLINE float* processUpBody (const float* left, const float* right, size_t n) noexcept;
+    ORVANE_DECLARE_WIDE_VARIANTS (void, processDown, (float* left, float* right, size_t n))
+    ORVANE_DECLARE_WIDE_VARIANTS (float*, processUp, (const float* left, const float* right, size_t n))
     /**
         One 2x stage. Its two allpass cascades (the direct and the delayed path) run
         side by side, section n of one beside section n of the other, so that the

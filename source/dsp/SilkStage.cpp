@@ -299,21 +299,9 @@ namespace
     }
 }
 
-// The whole stage runs in a variant compiled for AVX2 where the processor has it:
-// the same operations, with the shorter instruction forms (see WideVectors).
-void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    if (WideVectors::isEnabled())
-        processChunkWide (block);
-    else
-        processChunkBaseline (block);
-}
+ORVANE_DEFINE_WIDE_VARIANTS (SilkStage, void, processChunk, (juce::dsp::AudioBlock<float>& block), (block))
 
-ORVANE_WIDE_TARGET void SilkStage::processChunkWide (juce::dsp::AudioBlock<float>& block) noexcept { runChunk (block); }
-
-void SilkStage::processChunkBaseline (juce::dsp::AudioBlock<float>& block) noexcept { runChunk (block); }
-
-ORVANE_QUAD_INLINE void SilkStage::runChunk (juce::dsp::AudioBlock<float>& block) noexcept
+ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
 

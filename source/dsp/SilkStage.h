@@ -5,6 +5,7 @@
 #include "dsp/PolyphaseOversampler.h"
 #include "dsp/SimdPair.h"
 #include "dsp/SimdQuad.h"
+#include "dsp/WideVectors.h"
 
 #include <array>
 #include <memory>
@@ -118,9 +119,7 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processChunkWide (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processChunkBaseline (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_QUAD_INLINE void runChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    ORVANE_DECLARE_WIDE_VARIANTS (void, processChunk, (juce::dsp::AudioBlock<float>& block))
     template <bool emphasised, bool interleaved>
     ORVANE_QUAD_INLINE void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
 

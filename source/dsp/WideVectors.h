@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdQuad.h"
+
 #include <atomic>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -13,11 +15,30 @@
  #define ORVANE_HAS_WIDE_TARGET 0
 #endif
 
+/** Declares, in a class, the two variants of `name` and the forced-inline `nameBody`
+    they both run; ORVANE_DEFINE_WIDE_VARIANTS defines them. */
+#define ORVANE_DECLARE_WIDE_VARIANTS(ReturnType, name, parameters) \
+    ReturnType name##Wide parameters noexcept;                     \
+    ReturnType name##Baseline parameters noexcept;                 \
+    ORVANE_QUAD_INLINE ReturnType name##Body parameters noexcept;
+
+/** Defines Class::name as a call of the AVX2 variant when WideVectors::isEnabled(),
+    else of the baseline one; both variants run Class::nameBody, the one compiled for
+    AVX2 with its shorter instruction forms. */
+#define ORVANE_DEFINE_WIDE_VARIANTS(Class, ReturnType, name, parameters, arguments)                         \
+    ReturnType Class::name parameters noexcept                                                              \
+    {                                                                                                       \
+        return WideVectors::isEnabled() ? name##Wide arguments : name##Baseline arguments;                  \
+    }                                                                                                       \
+    ORVANE_WIDE_TARGET ReturnType Class::name##Wide parameters noexcept { return name##Body arguments; }    \
+    ReturnType Class::name##Baseline parameters noexcept { return name##Body arguments; }
+
 /**
     Whether the processing blocks use their AVX2 variants. The processor baseline
     (SSE2 on x86-64) is what the plug-in is built for; where the running processor
-    has AVX2, the few loops that work on SimdQuad values run in variants compiled for
-    it. Both variants do the same IEEE operations in the same order, so they give the
+    has AVX2, the blocks' loops run in variants compiled for it, with its shorter
+    instruction forms and, for SimdQuad values, four lanes in one register. FMA is not
+    used: both variants do the same IEEE operations in the same order and give the
     same numbers bit for bit; the switch exists so that tests can show that.
 */
 class WideVectors
