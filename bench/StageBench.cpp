@@ -7,10 +7,12 @@
 #include "dsp/CompressorLimiter.h"
 #include "dsp/EqSettings.h"
 #include "dsp/Filters.h"
+#include "dsp/InputGuard.h"
 #include "dsp/ParametricEQ.h"
 #include "dsp/SilkStage.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -106,9 +108,36 @@ namespace
         silkStage.setAmount (35.0f);
         loop (state, silkStage);
     }
+
+    // The guard against samples that are not audio, which runs over every block before
+    // the chain. Argument: 0 for ordinary audio (the check alone, what every block
+    // pays), 1 for a block with one NaN in each channel (the check and the repair).
+    void inputGuard (benchmark::State& state)
+    {
+        struct Guard
+        {
+            bool damaged;
+
+            void process (juce::dsp::AudioBlock<float>& block) const noexcept
+            {
+                for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                {
+                    auto* samples = block.getChannelPointer (ch);
+
+                    if (damaged)
+                        samples[blockSize / 2] = std::numeric_limits<float>::quiet_NaN();
+
+                    InputGuard::sanitise (samples, static_cast<int> (block.getNumSamples()));
+                }
+            }
+        } guard { state.range (0) != 0 };
+
+        loop (state, guard);
+    }
 }
 
 BENCHMARK (highPass);
 BENCHMARK (equaliser);
 BENCHMARK (compressor);
 BENCHMARK (silk)->ArgNames ({ "os" })->DenseRange (0, 3);
+BENCHMARK (inputGuard)->ArgNames ({ "damaged" })->DenseRange (0, 1);

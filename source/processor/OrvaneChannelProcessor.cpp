@@ -1,14 +1,13 @@
 #include "processor/OrvaneChannelProcessor.h"
 
 #include "dsp/ChannelTolerance.h"
+#include "dsp/InputGuard.h"
 #include "processor/HostMeterUpdater.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlockParser.h"
 #include "processor/StateRestorer.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -144,7 +143,7 @@ void OrvaneChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // 1. Denormals flushed for the whole call.
     juce::ScopedNoDenormals noDenormals;
 
-    sanitiseInput (buffer);
+    InputGuard::sanitise (buffer);
     runBypassDelay (buffer, false);
 
     processInPieces (buffer);
@@ -174,7 +173,7 @@ void OrvaneChannelProcessor::processInPieces (juce::AudioBuffer<float>& buffer) 
 void OrvaneChannelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    sanitiseInput (buffer);
+    InputGuard::sanitise (buffer);
 
     // The chain keeps running on a copy, so that its filters and oversamplers are
     // warm when the host switches bypass off again and the switch is seamless.
@@ -193,44 +192,6 @@ void OrvaneChannelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     }
 
     runBypassDelay (buffer, true);
-}
-
-void OrvaneChannelProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer) noexcept
-{
-    // Far above any real signal (+120 dBFS), low enough that squaring stays finite.
-    constexpr float largestInput = 1.0e6f;
-    constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
-    constexpr std::uint32_t largestInputBits = 0x49742400u; // the bits of largestInput
-   #if defined(__has_builtin)
-    #if __has_builtin(__builtin_bit_cast)
-    static_assert (__builtin_bit_cast (std::uint32_t, largestInput) == largestInputBits);
-    #endif
-   #endif
-    const auto numSamples = buffer.getNumSamples();
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-
-        // Read as integers without the sign bit, floats keep their order, and NaN and
-        // the infinities come after every finite value: the largest such integer of
-        // the block tells whether the slow path is needed at all. Integer maxima can
-        // be taken in any order, so this pass runs on whole vectors of samples.
-        std::uint32_t largestBits = 0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, data + i, sizeof (bits));
-            largestBits = std::max (largestBits, bits & magnitudeMask);
-        }
-
-        if (largestBits <= largestInputBits)
-            continue;
-
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = std::isfinite (data[i]) ? std::clamp (data[i], -largestInput, largestInput) : 0.0f;
-    }
 }
 
 void OrvaneChannelProcessor::runBypassDelay (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept

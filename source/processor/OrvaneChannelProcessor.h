@@ -139,10 +139,6 @@ private:
     /** One block of at most the prepared size through the whole chain. */
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Replaces non-finite input samples by silence and clamps absurd magnitudes, so
-        that a broken host or plug-in upstream cannot poison any filter state. */
-    static void sanitiseInput (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** Writes the block's input into the bypass delay and, when bypassed, replaces the
         block by the input of latency samples ago. */
     void runBypassDelay (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;

@@ -10,11 +10,14 @@
 
 namespace
 {
+    // Created once and never destroyed: at exit the framework's shutdown would
+    // otherwise run after the framework's own statics are gone, and crash.
     OrvaneChannelProcessor& processor()
     {
-        static juce::ScopedJuceInitialiser_GUI init;
-        static OrvaneChannelProcessor instance;
-        return instance;
+        static auto* init = new juce::ScopedJuceInitialiser_GUI();
+        static auto* instance = new OrvaneChannelProcessor();
+        juce::ignoreUnused (init);
+        return *instance;
     }
 
     juce::MemoryBlock save (OrvaneChannelProcessor& p)
