@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using orvane::test::findParameter;
+
 namespace
 {
     struct NamedText
@@ -13,14 +15,6 @@ namespace
         float normalised;
         const char* text;
     };
-
-    juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
 
     // The 27 names of the channel strip and the meter, in the order the host must list them.
     const std::vector<const char*> expectedNames {
@@ -90,7 +84,7 @@ TEST_P (HostedPlugin, ShowsTheValueTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (c.normalised));
-        auto* p = findByName (*plugin, c.name);
+        auto* p = findParameter (*plugin, c.name);
         ASSERT_NE (p, nullptr);
 
         // LV2 hosts format plain numbers themselves and map choices through their own
@@ -112,7 +106,7 @@ TEST_P (HostedPlugin, ShowsTheValueTexts)
     for (const auto& [name, names] : choices)
     {
         SCOPED_TRACE (name);
-        auto* p = findByName (*plugin, name);
+        auto* p = findParameter (*plugin, name);
         ASSERT_NE (p, nullptr);
         juce::StringArray shown;
         for (int i = 0; i < names.size(); ++i)
@@ -133,7 +127,7 @@ TEST_P (HostedPlugin, ExposesRangesAndDefaults)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto* p = findByName (*plugin, c.name);
+        auto* p = findParameter (*plugin, c.name);
         ASSERT_NE (p, nullptr);
         EXPECT_NEAR (p->getDefaultValue(), c.defaultNormalised, 1.0e-4);
         EXPECT_NEAR (p->getValue(), c.defaultNormalised, 1.0e-4);
@@ -175,9 +169,9 @@ TEST_P (HostedPlugin, ProcessesAudio)
 
 TEST_P (HostedPlugin, RoundTripsStateThroughTheHost)
 {
-    auto* gain = findByName (*plugin, "MF Gain");
-    auto* bloom = findByName (*plugin, "Bloom");
-    auto* channel = findByName (*plugin, "Channel");
+    auto* gain = findParameter (*plugin, "MF Gain");
+    auto* bloom = findParameter (*plugin, "Bloom");
+    auto* channel = findParameter (*plugin, "Channel");
     ASSERT_TRUE (gain != nullptr && bloom != nullptr && channel != nullptr);
 
     gain->setValueNotifyingHost (0.75f);    // +6 dB
@@ -202,14 +196,14 @@ TEST_P (HostedPlugin, RoundTripsStateThroughTheHost)
     buffer.clear();
     second->processBlock (buffer, midi);
 
-    EXPECT_NEAR (findByName (*second, "MF Gain")->getValue(), 0.75f, 1.0e-4);
-    EXPECT_NEAR (findByName (*second, "Bloom")->getValue(), 1.0f, 1.0e-4);
-    EXPECT_NEAR (findByName (*second, "Channel")->getValue(), 39.0f / 71.0f, 1.0e-4);
+    EXPECT_NEAR (findParameter (*second, "MF Gain")->getValue(), 0.75f, 1.0e-4);
+    EXPECT_NEAR (findParameter (*second, "Bloom")->getValue(), 1.0f, 1.0e-4);
+    EXPECT_NEAR (findParameter (*second, "Channel")->getValue(), 39.0f / 71.0f, 1.0e-4);
 
     if (GetParam() == orvane::test::PluginFormat::vst3)
     {
-        EXPECT_EQ (findByName (*second, "MF Gain")->getText (findByName (*second, "MF Gain")->getValue(), 100), "+6.0 dB");
-        EXPECT_EQ (findByName (*second, "Channel")->getText (findByName (*second, "Channel")->getValue(), 100), "40");
+        EXPECT_EQ (findParameter (*second, "MF Gain")->getText (findParameter (*second, "MF Gain")->getValue(), 100), "+6.0 dB");
+        EXPECT_EQ (findParameter (*second, "Channel")->getText (findParameter (*second, "Channel")->getValue(), 100), "40");
     }
 
     juce::MemoryBlock again;

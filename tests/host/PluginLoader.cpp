@@ -45,4 +45,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (PluginFormat format, doub
 
     return manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
 }
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+int hostLatency (juce::AudioPluginInstance& plugin)
+{
+    constexpr int messageLoopMs = 20;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (messageLoopMs);
+    return plugin.getLatencySamples();
+}
 }

@@ -14,4 +14,13 @@ namespace orvane::test
         classes, exactly as a workstation would, and returns the instance. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (PluginFormat format, double sampleRate,
                                                            int blockSize, juce::String& error);
+
+    /** The hosted parameter with this name, or nullptr. */
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+    /** The latency the host has learnt from the plug-in. A VST3 plug-in announces a
+        change with restartComponent, which reaches the host through the host's message
+        loop; a workstation runs that loop all the time, this runs it for a moment
+        before asking. An LV2 host reads the latency port after every block. */
+    int hostLatency (juce::AudioPluginInstance& plugin);
 }

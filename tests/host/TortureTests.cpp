@@ -8,6 +8,8 @@
 #include "support/HostHabits.h"
 
 using orvane::test::PluginFormat;
+using orvane::test::findParameter;
+using orvane::test::hostLatency;
 using namespace orvane::test::habits;
 
 namespace
@@ -23,26 +25,6 @@ namespace
         constexpr double seconds = 0.05;
         constexpr int fewestBlocks = 8, mostBlocks = 500;
         return std::clamp (static_cast<int> (seconds * sampleRate), fewestBlocks * maxBlock, mostBlocks * maxBlock);
-    }
-
-    /** The latency the host has learnt from the plug-in. A VST3 plug-in announces a
-        change with restartComponent, which reaches the host through the host's
-        message loop; a workstation runs that loop all the time, this test runs it
-        for a moment before asking. An LV2 host reads the latency port after every
-        block. */
-    int hostLatency (juce::AudioPluginInstance& plugin)
-    {
-        constexpr int messageLoopMs = 20;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (messageLoopMs);
-        return plugin.getLatencySamples();
-    }
-
-    juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
     }
 
     class HostTorture : public ::testing::TestWithParam<PluginFormat>
@@ -104,7 +86,7 @@ TEST_P (HostTorture, ReportedLatencyIsTheMeasuredOne)
         SCOPED_TRACE (juce::String (rate) + " Hz");
         auto plugin = load (rate, blockSize);
         ASSERT_NE (plugin, nullptr);
-        auto* choice = findByName (*plugin, "Oversampling");
+        auto* choice = findParameter (*plugin, "Oversampling");
         ASSERT_NE (choice, nullptr);
 
         plugin->prepareToPlay (rate, blockSize);
