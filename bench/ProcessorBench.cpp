@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "dsp/WideVectors.h"
 #include "presets/FactoryPresets.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
@@ -120,10 +121,21 @@ namespace
     }
 
     // The "Lead Vocal" preset (HPF, EQ, compressor, "Air"; its own 2x by default) on
-    // stereo 48 kHz audio in 128-sample blocks, at every oversampling index.
+    // stereo 48 kHz audio in 128-sample blocks, at every oversampling index; with the
+    // AVX2 variants where the processor has them (wide:1), and with the portable SSE2
+    // code every x86-64 processor runs (wide:0).
     void leadVocal (benchmark::State& state)
     {
+        if (state.range (1) != 0 && ! WideVectors::isAvailable())
+        {
+            state.SkipWithError ("this processor has no AVX2");
+            return;
+        }
+
+        const auto wasEnabled = WideVectors::isEnabled();
+        WideVectors::setEnabled (state.range (1) != 0);
         run (state, 48000.0, 2, 128, Setting::leadVocal, static_cast<int> (state.range (0)));
+        WideVectors::setEnabled (wasEnabled);
     }
 }
 
@@ -136,8 +148,8 @@ BENCHMARK (oversampling)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 128, 512 }, { 0, 1 } });
 
 BENCHMARK (leadVocal)
-    ->ArgNames ({ "os" })
-    ->DenseRange (0, 3);
+    ->ArgNames ({ "os", "wide" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 0 } });
 
 int main (int argc, char** argv)
 {

@@ -14,10 +14,16 @@ namespace
     // framework's shutdown must not run after its own statics are gone.
     OrvaneChannelProcessor& processor()
     {
-        static auto* init = new juce::ScopedJuceInitialiser_GUI();
-        static auto* instance = new OrvaneChannelProcessor();
-        juce::ignoreUnused (init);
-        return *instance;
+        // One allocation, held by a pointer that every call reads, so that leak checkers
+        // see it as reachable rather than lost.
+        struct Host
+        {
+            juce::ScopedJuceInitialiser_GUI framework;
+            OrvaneChannelProcessor instance;
+        };
+
+        static auto* host = new Host();
+        return host->instance;
     }
 
     std::vector<float> values (OrvaneChannelProcessor& p)
