@@ -302,7 +302,7 @@ namespace orvane::test::habits
     {
         music,    ///< sines and noise at levels from -40 dBFS to full scale, different per channel
         extreme,  ///< full-scale square waves, the channels in or out of phase
-        fadeOut,  ///< a tail falling from 1e-30 to 1e-37 and then digital silence, where filter
+        fadeOut,  ///< a tail falling from 1e-36 to 2e-38 and then digital silence, where filter
                   ///< states and gains turn samples subnormal unless denormals are flushed
         silence   ///< digital silence, in which everything the chain still holds dies away
     };
@@ -559,9 +559,12 @@ namespace orvane::test::habits
 
         void fill (juce::AudioBuffer<float>& block, Material material, int firstSample, int materialLength)
         {
-            // The fade-out falls from 1e-30 to 1e-37, just above the smallest normal
-            // float, within the first half of the stretch; digital silence follows.
-            constexpr double tinyLevel = 1.0e-30, fadeDecades = -7.0;
+            // The fade-out falls from 1e-36 to 2e-38, just above the smallest normal
+            // float (1.2e-38), within the first half of the stretch; digital silence
+            // follows. Any gain below 0 dB, and every filter's tail once the input
+            // stops, then reaches the subnormal range within a few samples, even in
+            // the shortest stretches, unless the processor flushes denormals.
+            constexpr double tinyLevel = 1.0e-36, fadeDecades = -1.7;
             static const float levels[] = { 1.0f, 0.5f, 0.1f, 0.01f };
             const auto level = levels[random.nextInt (4)];
             const bool antiPhase = random.nextBool();
@@ -654,6 +657,13 @@ namespace orvane::test::habits
         session.prepare();
         session.play (stretch, Material::music);
         session.roundTripState();
+
+        // The audio engine restarts (hosts release and prepare again; a VST3 host that
+        // is only asked to prepare again with the same settings does nothing): from a
+        // chain that holds nothing, the fade-out takes every stage down to the smallest
+        // floats.
+        session.release();
+        session.prepare();
         session.play (stretch, Material::fadeOut);
         session.checkLatency (reportedLatency);
 
