@@ -3,29 +3,13 @@
 // parameter at a finite value inside its range.
 
 #include "presets/PresetFile.h"
-#include "processor/OrvaneChannelProcessor.h"
+#include "fuzz/FuzzProcessor.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-    // Created once and never destroyed: the fuzzer exits without unwinding, and the
-    // framework's shutdown must not run after its own statics are gone.
-    OrvaneChannelProcessor& processor()
-    {
-        // One allocation, held by a pointer that every call reads, so that leak checkers
-        // see it as reachable rather than lost.
-        struct Host
-        {
-            juce::ScopedJuceInitialiser_GUI framework;
-            OrvaneChannelProcessor instance;
-        };
-
-        static auto* host = new Host();
-        return host->instance;
-    }
-
     std::vector<float> values (OrvaneChannelProcessor& p)
     {
         std::vector<float> v;
@@ -37,7 +21,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& p = processor();
+    auto& p = orvane::test::fuzzProcessor();
     const auto before = values (p);
     // Decoded the way a preset file's bytes are when the list is built.
     const auto text = juce::String::createStringFromData (data, static_cast<int> (size));

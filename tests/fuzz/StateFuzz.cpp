@@ -3,29 +3,13 @@
 // nothing; a block it accepts must leave a state that saves and restores to the
 // same bytes.
 
-#include "processor/OrvaneChannelProcessor.h"
+#include "fuzz/FuzzProcessor.h"
 #include "processor/StateBlockParser.h"
 
 #include <cstdlib>
 
 namespace
 {
-    // Created once and never destroyed: at exit the framework's shutdown would
-    // otherwise run after the framework's own statics are gone, and crash.
-    OrvaneChannelProcessor& processor()
-    {
-        // One allocation, held by a pointer that every call reads, so that leak checkers
-        // see it as reachable rather than lost.
-        struct Host
-        {
-            juce::ScopedJuceInitialiser_GUI framework;
-            OrvaneChannelProcessor instance;
-        };
-
-        static auto* host = new Host();
-        return host->instance;
-    }
-
     juce::MemoryBlock save (OrvaneChannelProcessor& p)
     {
         juce::MemoryBlock block;
@@ -36,7 +20,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& p = processor();
+    auto& p = orvane::test::fuzzProcessor();
     const auto before = save (p);
     const bool accepted = StateBlockParser::parse (data, size).isValid();
 

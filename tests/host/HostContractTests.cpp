@@ -59,9 +59,7 @@ namespace
         return plugin;
     }
 
-    class HostBypass : public ::testing::TestWithParam<PluginFormat>
-    {
-    };
+    using HostBypass = ::testing::TestWithParam<PluginFormat>;
 
     juce::AudioBuffer<float> noise (int numSamples)
     {
