@@ -65,6 +65,10 @@ OrvaneChannelProcessor::OrvaneChannelProcessor()
 
 OrvaneChannelProcessor::~OrvaneChannelProcessor()
 {
+    // Hosts destroy instances from their own threads while the wrapper's message thread
+    // keeps running the parameter state's timer.
+    teardownLock.acquire();
+
     // First, so that nothing can hand out a reporter while the rest goes away.
     vst3Extensions.reset();
 }

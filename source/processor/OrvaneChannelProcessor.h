@@ -10,6 +10,7 @@
 #include "dsp/SilkStage.h"
 #include "dsp/StereoStage.h"
 #include "processor/ConsoleVST3Extensions.h"
+#include "processor/TeardownMessageLock.h"
 
 #include <array>
 #include <atomic>
@@ -33,7 +34,8 @@ public:
     /** Builds the buses, the parameter state and the host meter parameter. */
     OrvaneChannelProcessor();
 
-    /** Releases the extensions first, then the processing blocks and the parameters. */
+    /** Releases the extensions first, then the processing blocks and the parameters,
+        with the message thread locked out when called from another thread. */
     ~OrvaneChannelProcessor() override;
 
     //==============================================================================
@@ -101,6 +103,13 @@ public:
     bool getPluginHasMainInput() const override;
 
     //==============================================================================
+private:
+    /** Taken at the start of the destructor and released after every member declared
+        below it is gone: the parameter state's timer must not fire on the message
+        thread while a host destroys the instance from another thread. */
+    TeardownMessageLock teardownLock;
+
+public:
     /** The parameter state: the 27 layout parameters and their value tree. */
     juce::AudioProcessorValueTreeState valueTreeState;
 
