@@ -38,7 +38,13 @@ namespace
         setParam (p, id::compMakeup, 4.0f);
     }
 
-    enum class Setting { defaults, engaged, air100, leadVocal };
+    enum class Setting
+    {
+        defaults,
+        engaged,
+        air100,
+        leadVocal
+    };
 
     // Runs the processor over looped program-like material and reports the CPU time
     // per sample frame. osIndex < 0 keeps the setting's own oversampling choice.
@@ -73,9 +79,7 @@ namespace
             for (int i = 0; i < length; ++i)
             {
                 const auto t = i / sampleRate;
-                source.setSample (ch, i, static_cast<float> (0.4 * std::sin (2 * juce::MathConstants<double>::pi * 110.0 * t)
-                                                             + 0.2 * std::sin (2 * juce::MathConstants<double>::pi * 2900.0 * t)
-                                                             + 0.1 * (random.nextDouble() * 2 - 1)));
+                source.setSample (ch, i, static_cast<float> (0.4 * std::sin (2 * juce::MathConstants<double>::pi * 110.0 * t) + 0.2 * std::sin (2 * juce::MathConstants<double>::pi * 2900.0 * t) + 0.1 * (random.nextDouble() * 2 - 1)));
             }
 
         juce::AudioBuffer<float> buffer (channels, blockSize);

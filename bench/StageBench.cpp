@@ -32,9 +32,7 @@ namespace
                 for (int i = 0; i < source.getNumSamples(); ++i)
                 {
                     const auto t = i / sampleRate;
-                    source.setSample (ch, i, static_cast<float> (0.4 * std::sin (juce::MathConstants<double>::twoPi * low * t)
-                                                                 + 0.2 * std::sin (juce::MathConstants<double>::twoPi * high * t)
-                                                                 + 0.1 * (random.nextDouble() * 2 - 1)));
+                    source.setSample (ch, i, static_cast<float> (0.4 * std::sin (juce::MathConstants<double>::twoPi * low * t) + 0.2 * std::sin (juce::MathConstants<double>::twoPi * high * t) + 0.1 * (random.nextDouble() * 2 - 1)));
                 }
         }
 

@@ -81,8 +81,8 @@ namespace
 {
     using FloatPair = SimdPair<float>;
 
-    constexpr double dbPerLog2 = 6.0205999132796239;       // 20 log10(2): dB per octave of level
-    constexpr double log2PerDb = 0.16609640474436813;      // log2(10) / 20
+    constexpr double dbPerLog2 = 6.0205999132796239;  // 20 log10(2): dB per octave of level
+    constexpr double log2PerDb = 0.16609640474436813; // log2(10) / 20
 
     using DoublePair = SimdPair<double>;
 
@@ -118,10 +118,10 @@ namespace
     // (gr >= 100 dB, as for every gain of the chain) the gain is exactly 0.
     struct CurveConstants
     {
-        double threshold;        // T
+        double threshold; // T
         double kneeStart, kneeEnd;
         double log2KneeStart;
-        double muteEnvelope;     // the envelope at which gr reaches the mute point
+        double muteEnvelope; // the envelope at which gr reaches the mute point
     };
 
     constexpr double halfKneeDb = 0.5 * static_cast<double> (CompressorLimiter::kneeWidthDb);
@@ -193,7 +193,7 @@ namespace
     constexpr size_t pieceLength = 64;
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (CompressorLimiter, void, process, (juce::dsp::AudioBlock<float>& block), (block))
+ORVANE_DEFINE_WIDE_VARIANTS (CompressorLimiter, void, process, (juce::dsp::AudioBlock<float> & block), (block))
 
 ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -315,8 +315,7 @@ ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<fl
         }
     }
 
-    const auto smooth = [] (float previous, double value)
-    {
+    const auto smooth = [] (float previous, double value) {
         return outputSmoothing * previous
                + (1.0f - outputSmoothing) * std::clamp (static_cast<float> (value), 0.0f, maxReportedDb);
     };

@@ -21,17 +21,17 @@ public:
     /** Channels with their own detector. */
     static constexpr int maxChannels = 2;
 
-    static constexpr float slopeFor2to1 = 0.5f;     ///< 1 - 1/ratio
+    static constexpr float slopeFor2to1 = 0.5f; ///< 1 - 1/ratio
     static constexpr float kneeWidthDb = 10.0f;
     static constexpr float attackSeconds = 0.02f;
     static constexpr float detectorSeconds = 0.01f;
     static constexpr float slowReleaseFactor = 4.0f;
     static constexpr float fastReleaseShare = 0.6f, slowReleaseShare = 0.4f;
     static constexpr float floorDb = -120.0f;
-    static constexpr float muteReductionDb = 100.0f;    ///< at or above this the gain is exactly 0
-    static constexpr float sideChainOffHz = 10.0f;      ///< at or below this the detector is unfiltered
-    static constexpr float outputSmoothing = 0.7f;      ///< per-block smoothing of the three outputs
-    static constexpr float maxReportedDb = 40.0f;       ///< the outputs are clamped to 0..40 dB
+    static constexpr float muteReductionDb = 100.0f; ///< at or above this the gain is exactly 0
+    static constexpr float sideChainOffHz = 10.0f;   ///< at or below this the detector is unfiltered
+    static constexpr float outputSmoothing = 0.7f;   ///< per-block smoothing of the three outputs
+    static constexpr float maxReportedDb = 40.0f;    ///< the outputs are clamped to 0..40 dB
 
     /** Threshold +20 dB, release 200 ms, linked, make-up 0 dB, at 44.1 kHz. */
     CompressorLimiter() noexcept;
@@ -114,7 +114,7 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
     float fs() const noexcept { return static_cast<float> (sampleRate); }
     void updateReleaseCoefficients() noexcept;
 

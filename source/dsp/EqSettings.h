@@ -68,13 +68,13 @@ struct EqSettings
     bool operator== (const EqSettings& o) const noexcept
     {
         return lfFreq == o.lfFreq && lfGain == o.lfGain
-            && mfFreq == o.mfFreq && mfGain == o.mfGain && mfQ == o.mfQ
-            && hfFreq == o.hfFreq && hfGain == o.hfGain
-            && lfCompanionFreq == o.lfCompanionFreq && lfCompanionGain == o.lfCompanionGain
-            && lfCompanionQ == o.lfCompanionQ
-            && hfCompanionFreq == o.hfCompanionFreq && hfCompanionGain == o.hfCompanionGain
-            && hfCompanionQ == o.hfCompanionQ
-            && freqMultipliers == o.freqMultipliers && gainMultipliers == o.gainMultipliers;
+               && mfFreq == o.mfFreq && mfGain == o.mfGain && mfQ == o.mfQ
+               && hfFreq == o.hfFreq && hfGain == o.hfGain
+               && lfCompanionFreq == o.lfCompanionFreq && lfCompanionGain == o.lfCompanionGain
+               && lfCompanionQ == o.lfCompanionQ
+               && hfCompanionFreq == o.hfCompanionFreq && hfCompanionGain == o.hfCompanionGain
+               && hfCompanionQ == o.hfCompanionQ
+               && freqMultipliers == o.freqMultipliers && gainMultipliers == o.gainMultipliers;
     }
 
     /** True when any field differs. */

@@ -111,7 +111,6 @@ public:
     template <typename P>
     static ORVANE_QUAD_INLINE P tanh (P x) noexcept
     {
-
         // tanh(20) rounds to 1 in double; larger arguments would only overflow e.
         constexpr double largest = 20.0;
         constexpr double twoLog2e = 2.8853900817779268; // 2 / ln 2

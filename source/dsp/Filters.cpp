@@ -64,7 +64,7 @@ void Filters::setHighPass (float hpfFreq) noexcept
     }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (Filters, void, process, (juce::dsp::AudioBlock<float>& block), (block))
+ORVANE_DEFINE_WIDE_VARIANTS (Filters, void, process, (juce::dsp::AudioBlock<float> & block), (block))
 
 ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -93,8 +93,7 @@ ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& bloc
 
     // Channels 0 and 1 together (a mono block runs channel 0 in both lanes), any
     // further channel on its own with the same arithmetic.
-    const auto step = [&] (DoublePair x, DoublePair& z1, DoublePair& z2)
-    {
+    const auto step = [&] (DoublePair x, DoublePair& z1, DoublePair& z2) {
         const auto y = (cx * x + c1 * z1) + c2 * z2;
         const auto n1 = (b1 * x + a11 * z1) + a12 * z2;
         z2 = (b2 * x + a21 * z1) + a22 * z2;

@@ -52,7 +52,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
     void updateCoefficients() noexcept;
 
     float cutoffHz = maxCutoffHz;

@@ -10,11 +10,11 @@ namespace
     constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
     constexpr std::uint32_t largestInputBits = 0x49742400u; // the bits of InputGuard::largestInput
 
-   #if defined(__has_builtin)
-    #if __has_builtin(__builtin_bit_cast)
-    static_assert (__builtin_bit_cast (std::uint32_t, InputGuard::largestInput) == largestInputBits);
-    #endif
-   #endif
+#if defined(__has_builtin)
+ #if __has_builtin(__builtin_bit_cast)
+    static_assert (__builtin_bit_cast(std::uint32_t, InputGuard::largestInput) == largestInputBits);
+ #endif
+#endif
 }
 
 void InputGuard::sanitise (juce::AudioBuffer<float>& buffer) noexcept

@@ -186,7 +186,7 @@ namespace
     ORVANE_PAIR_INLINE double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (ParametricEQ, void, process, (juce::dsp::AudioBlock<float>& block), (block))
+ORVANE_DEFINE_WIDE_VARIANTS (ParametricEQ, void, process, (juce::dsp::AudioBlock<float> & block), (block))
 
 ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>& block) noexcept
 {

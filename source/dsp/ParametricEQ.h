@@ -101,7 +101,7 @@ public:
     const std::array<float, 3>& getGainMultipliers() const noexcept { return gainMultipliers; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float>& block))
+    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
     void recompute (const EqSettings& settings) noexcept;
 
     double sampleRate = 44100.0;

@@ -11,7 +11,7 @@ namespace
 
     // Four floats processed as one: the left and right channel of the direct path and
     // of the delayed path.
-   #if ORVANE_SIMD_PAIR_SSE2
+#if ORVANE_SIMD_PAIR_SSE2
     struct Quad
     {
         __m128 v;
@@ -41,7 +41,7 @@ namespace
 
         ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { _mm_shuffle_ps (p.v, v, _MM_SHUFFLE (3, 2, 1, 0)) }; }
     };
-   #else
+#else
     struct Quad
     {
         float x[4];
@@ -59,7 +59,7 @@ namespace
         FloatPair high() const noexcept { return FloatPair::make (x[2], x[3]); }
         ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { { p.lane0(), p.lane1(), x[2], x[3] } }; }
     };
-   #endif
+#endif
 
     // One sample through both paths: the shared sections in four lanes, then the
     // direct path's remaining sections in the low two.
@@ -78,7 +78,7 @@ namespace
     {
     public:
         ORVANE_PAIR_INLINE Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
-                  float* extraStateMemory, size_t extraCount) noexcept
+                                     float* extraStateMemory, size_t extraCount) noexcept
             : states (stateMemory), extraStates (extraStateMemory), shared (sharedCount), extra (extraCount)
         {
             jassert (shared <= maxSharedSections && extra <= maxDirectSections);
@@ -163,8 +163,7 @@ namespace
         using Polynomial = juce::dsp::Polynomial<float>;
         Polynomial numerator1 ({ 1.0f }), denominator1 ({ 1.0f }), numerator2 ({ 1.0f }), denominator2 ({ 1.0f });
 
-        const auto multiplyIn = [] (const auto& path, Polynomial& numerator, Polynomial& denominator)
-        {
+        const auto multiplyIn = [] (const auto& path, Polynomial& numerator, Polynomial& denominator) {
             for (auto* section : path)
             {
                 auto* c = section->getRawCoefficients();
@@ -242,8 +241,7 @@ float PolyphaseOversampler::designStage (Stage& stage, float twUp, float stopUp,
     jassert (stage.upDelayed.size() <= maxSharedSections && stage.upDirect.size() - stage.upDelayed.size() <= maxDirectSections);
     jassert (stage.downDelayed.size() <= maxSharedSections && stage.downDirect.size() - stage.downDelayed.size() <= maxDirectSections);
 
-    const auto pairUp = [] (const std::vector<float>& direct, const std::vector<float>& delayed, std::vector<float>& paired)
-    {
+    const auto pairUp = [] (const std::vector<float>& direct, const std::vector<float>& delayed, std::vector<float>& paired) {
         paired.clear();
         for (size_t n = 0; n < delayed.size(); ++n)
             paired.insert (paired.end(), { direct[n], direct[n], delayed[n], delayed[n] });

@@ -67,12 +67,12 @@ private:
     */
     struct Stage
     {
-        std::vector<float> upDirect, upDelayed, downDirect, downDelayed;   // allpass coefficients per path
-        std::vector<float> upPaired, downPaired;      // per shared section: direct, direct, delayed, delayed
-        std::vector<float> upState, downState;        // per shared section: four lanes, as above
-        std::vector<float> upExtraState, downExtraState; // the direct path's remaining sections: two lanes each
-        std::array<float, 2> downDelay {};            // the delayed path's last output, per channel
-        std::vector<float> buffer;                    // this stage's interleaved output
+        std::vector<float> upDirect, upDelayed, downDirect, downDelayed; // allpass coefficients per path
+        std::vector<float> upPaired, downPaired;                         // per shared section: direct, direct, delayed, delayed
+        std::vector<float> upState, downState;                           // per shared section: four lanes, as above
+        std::vector<float> upExtraState, downExtraState;                 // the direct path's remaining sections: two lanes each
+        std::array<float, 2> downDelay {};                               // the delayed path's last output, per channel
+        std::vector<float> buffer;                                       // this stage's interleaved output
     };
 
     static float designStage (Stage& stage, float transitionUp, float stopbandUpDb, float transitionDown,

@@ -56,7 +56,11 @@ namespace
     constexpr int dryDelayMask = SilkStage::dryDelaySize - 1;
     static_assert ((SilkStage::dryDelaySize & dryDelayMask) == 0, "the ring is indexed with a mask");
 
-    enum class ShelfKind { low, high };
+    enum class ShelfKind
+    {
+        low,
+        high
+    };
 
     // Audio EQ Cookbook shelves with A the square root of the linear gain, in the
     // order b0, b1, b2, a0, a1, a2. In double precision, like the filters that run
@@ -265,8 +269,7 @@ namespace
     {
         template <typename Coefficients>
         explicit BiquadPairs (const Coefficients& c) noexcept
-            : b0 (DoublePair::broadcast (c.b0)), b1 (DoublePair::broadcast (c.b1)), b2 (DoublePair::broadcast (c.b2)),
-              a1 (DoublePair::broadcast (c.a1)), a2 (DoublePair::broadcast (c.a2))
+            : b0 (DoublePair::broadcast (c.b0)), b1 (DoublePair::broadcast (c.b1)), b2 (DoublePair::broadcast (c.b2)), a1 (DoublePair::broadcast (c.a1)), a2 (DoublePair::broadcast (c.a2))
         {
         }
 
@@ -299,7 +302,7 @@ namespace
     }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (SilkStage, void, processChunk, (juce::dsp::AudioBlock<float>& block), (block))
+ORVANE_DEFINE_WIDE_VARIANTS (SilkStage, void, processChunk, (juce::dsp::AudioBlock<float> & block), (block))
 
 ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -478,12 +481,10 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     // Interleaved (at the oversampled rate), right is left + 1 and a sample of both
     // channels is one frame of two floats.
     constexpr size_t stride = interleaved ? 2 : 1;
-    const auto load = [] (const float* l, const float* r)
-    {
+    const auto load = [] (const float* l, const float* r) {
         return interleaved ? FloatPair::loadFrame (l).toDouble() : loadSamples (l, r);
     };
-    const auto store = [] (DoublePair p, float* l, float* r)
-    {
+    const auto store = [] (DoublePair p, float* l, float* r) {
         if (interleaved)
             FloatPair::fromDouble (p).storeFrame (l);
         else
@@ -519,15 +520,13 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     std::array<SaturatorPiece, 2> pieces;
     size_t current = 0;
 
-    const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i)
-    {
+    const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i) {
         const auto x = load (l + i * stride, r + i * stride);
         const auto h = emphasised ? biquadStep (pre, x, pre1, pre2) : x;
         (scaledDrive * h + scaledBias).storeFrame (piece.values.data() + 2 * i);
     };
 
-    const auto outputOf = [&] (const SaturatorPiece& piece, float* l, float* r, size_t i)
-    {
+    const auto outputOf = [&] (const SaturatorPiece& piece, float* l, float* r, size_t i) {
         const auto x = load (l + i * stride, r + i * stride);
         const auto next = expansion.next (DoublePair::loadFrame (piece.values.data() + 2 * i), fb);
 
@@ -544,8 +543,7 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     };
 
     // An odd piece is expanded with one more (silent) sample, never used.
-    const auto padArguments = [&] (SaturatorPiece& piece, size_t length)
-    {
+    const auto padArguments = [&] (SaturatorPiece& piece, size_t length) {
         if ((length & 1) != 0)
             DoublePair::broadcast (0.0).storeFrame (piece.values.data() + 2 * length);
     };

@@ -119,7 +119,7 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_DECLARE_WIDE_VARIANTS (void, processChunk, (juce::dsp::AudioBlock<float>& block))
+    ORVANE_DECLARE_WIDE_VARIANTS (void, processChunk, (juce::dsp::AudioBlock<float> & block))
     template <bool emphasised, bool interleaved>
     ORVANE_QUAD_INLINE void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
 

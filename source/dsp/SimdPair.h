@@ -6,8 +6,8 @@
 #include <cstring>
 
 #if defined(__GNUC__)
- // Forced inline, so that the operations take on the instruction set of the function
- // that uses them (see WideVectors).
+// Forced inline, so that the operations take on the instruction set of the function
+// that uses them (see WideVectors).
  #define ORVANE_PAIR_INLINE inline __attribute__ ((always_inline))
 #else
  #define ORVANE_PAIR_INLINE inline
@@ -225,9 +225,17 @@ struct SimdPair
     static ORVANE_PAIR_INLINE SimdPair broadcast (T x) noexcept { return { x, x }; }
     static ORVANE_PAIR_INLINE SimdPair make (T x, T y) noexcept { return { x, y }; }
     static ORVANE_PAIR_INLINE SimdPair load (const T* x, const T* y) noexcept { return { *x, *y }; }
-    ORVANE_PAIR_INLINE void store (T* x, T* y) const noexcept { *y = b; *x = a; }
+    ORVANE_PAIR_INLINE void store (T* x, T* y) const noexcept
+    {
+        *y = b;
+        *x = a;
+    }
     static ORVANE_PAIR_INLINE SimdPair loadFrame (const T* p) noexcept { return { p[0], p[1] }; }
-    ORVANE_PAIR_INLINE void storeFrame (T* p) const noexcept { p[0] = a; p[1] = b; }
+    ORVANE_PAIR_INLINE void storeFrame (T* p) const noexcept
+    {
+        p[0] = a;
+        p[1] = b;
+    }
     ORVANE_PAIR_INLINE T lane0() const noexcept { return a; }
     ORVANE_PAIR_INLINE T lane1() const noexcept { return b; }
 

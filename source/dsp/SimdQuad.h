@@ -15,8 +15,8 @@
 #if ORVANE_SIMD_QUAD_VECTOR
  #include <emmintrin.h>
 
- // Forced inline, so that the operations take on the instruction set of the function
- // that uses them (see WideVectors).
+// Forced inline, so that the operations take on the instruction set of the function
+// that uses them (see WideVectors).
  #define ORVANE_QUAD_INLINE inline __attribute__ ((always_inline))
 #else
  #define ORVANE_QUAD_INLINE inline
@@ -145,15 +145,33 @@ private:
     double lane (int i) const noexcept { return v[i]; }
 
     template <typename F>
-    static SimdQuad map (SimdQuad a, SimdQuad b, F f) noexcept { return { { f (a.v[0], b.v[0]), f (a.v[1], b.v[1]), f (a.v[2], b.v[2]), f (a.v[3], b.v[3]) } }; }
+    static SimdQuad map (SimdQuad a, SimdQuad b, F f) noexcept
+    {
+        return { { f (a.v[0], b.v[0]), f (a.v[1], b.v[1]), f (a.v[2], b.v[2]), f (a.v[3], b.v[3]) } };
+    }
 
-    friend SimdQuad operator+ (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x + y; }); }
-    friend SimdQuad operator- (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x - y; }); }
-    friend SimdQuad operator* (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x * y; }); }
-    friend SimdQuad operator/ (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x / y; }); }
+    friend SimdQuad operator+ (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x + y; });
+    }
+    friend SimdQuad operator- (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x - y; });
+    }
+    friend SimdQuad operator* (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x * y; });
+    }
+    friend SimdQuad operator/ (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x / y; });
+    }
 
     // Masks are kept as 1 and 0: select() only tests them for non-zero.
-    static SimdQuad greaterThan (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x > y ? 1.0 : 0.0; }); }
+    static SimdQuad greaterThan (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x > y ? 1.0 : 0.0; });
+    }
 
     static SimdQuad select (SimdQuad m, SimdQuad t, SimdQuad f) noexcept
     {
@@ -163,13 +181,34 @@ private:
         return r;
     }
 
-    static SimdQuad min (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x < y ? x : y; }); }
-    static SimdQuad max (SimdQuad a, SimdQuad b) noexcept { return map (a, b, [] (double x, double y) { return x > y ? x : y; }); }
-    static SimdQuad abs (SimdQuad a) noexcept { return map (a, a, [] (double x, double) { return std::abs (x); }); }
-    static SimdQuad copySign (SimdQuad a, SimdQuad s) noexcept { return map (a, s, [] (double x, double y) { return std::copysign (x, y); }); }
-    static SimdQuad roundToInteger (SimdQuad a) noexcept { return map (a, a, [] (double x, double) { return std::nearbyint (x); }); }
-    static SimdQuad exp2OfInteger (SimdQuad n) noexcept { return map (n, n, [] (double x, double) { return std::ldexp (1.0, static_cast<int> (x)); }); }
-    static SimdQuad sqrt (SimdQuad a) noexcept { return map (a, a, [] (double x, double) { return std::sqrt (x); }); }
+    static SimdQuad min (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x < y ? x : y; });
+    }
+    static SimdQuad max (SimdQuad a, SimdQuad b) noexcept
+    {
+        return map (a, b, [] (double x, double y) { return x > y ? x : y; });
+    }
+    static SimdQuad abs (SimdQuad a) noexcept
+    {
+        return map (a, a, [] (double x, double) { return std::abs (x); });
+    }
+    static SimdQuad copySign (SimdQuad a, SimdQuad s) noexcept
+    {
+        return map (a, s, [] (double x, double y) { return std::copysign (x, y); });
+    }
+    static SimdQuad roundToInteger (SimdQuad a) noexcept
+    {
+        return map (a, a, [] (double x, double) { return std::nearbyint (x); });
+    }
+    static SimdQuad exp2OfInteger (SimdQuad n) noexcept
+    {
+        return map (n, n, [] (double x, double) { return std::ldexp (1.0, static_cast<int> (x)); });
+    }
+    static SimdQuad sqrt (SimdQuad a) noexcept
+    {
+        return map (a, a, [] (double x, double) { return std::sqrt (x); });
+    }
     static bool anyTrue (SimdQuad m) noexcept { return m.v[0] != 0.0 || m.v[1] != 0.0 || m.v[2] != 0.0 || m.v[3] != 0.0; }
 
     static SimdQuad exponentOf (SimdQuad a) noexcept

@@ -2,14 +2,14 @@
 
 bool WideVectors::isAvailable() noexcept
 {
-   #if ORVANE_HAS_WIDE_TARGET
+#if ORVANE_HAS_WIDE_TARGET
     // The runtime reads the CPU model before main(); this also runs during static
     // initialisation, so it asks for the model itself first.
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0;
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 std::atomic<bool> WideVectors::enabled { WideVectors::isAvailable() };

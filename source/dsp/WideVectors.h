@@ -5,7 +5,7 @@
 #include <atomic>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- /** Compiles a function for AVX2 as well as for the processor baseline; only called
+/** Compiles a function for AVX2 as well as for the processor baseline; only called
      when WideVectors::isEnabled(). The SimdQuad operations inlined into such a
      function work on all four lanes at once. */
  #define ORVANE_WIDE_TARGET __attribute__ ((target ("avx2")))
@@ -18,20 +18,20 @@
 /** Declares, in a class, the two variants of `name` and the forced-inline `nameBody`
     they both run; ORVANE_DEFINE_WIDE_VARIANTS defines them. */
 #define ORVANE_DECLARE_WIDE_VARIANTS(ReturnType, name, parameters) \
-    ReturnType name##Wide parameters noexcept;                     \
-    ReturnType name##Baseline parameters noexcept;                 \
-    ORVANE_QUAD_INLINE ReturnType name##Body parameters noexcept;
+ ReturnType name##Wide parameters noexcept;                        \
+ ReturnType name##Baseline parameters noexcept;                    \
+ ORVANE_QUAD_INLINE ReturnType name##Body parameters noexcept;
 
 /** Defines Class::name as a call of the AVX2 variant when WideVectors::isEnabled(),
     else of the baseline one; both variants run Class::nameBody, the one compiled for
     AVX2 with its shorter instruction forms. */
-#define ORVANE_DEFINE_WIDE_VARIANTS(Class, ReturnType, name, parameters, arguments)                         \
-    ReturnType Class::name parameters noexcept                                                              \
-    {                                                                                                       \
-        return WideVectors::isEnabled() ? name##Wide arguments : name##Baseline arguments;                  \
-    }                                                                                                       \
-    ORVANE_WIDE_TARGET ReturnType Class::name##Wide parameters noexcept { return name##Body arguments; }    \
-    ReturnType Class::name##Baseline parameters noexcept { return name##Body arguments; }
+#define ORVANE_DEFINE_WIDE_VARIANTS(Class, ReturnType, name, parameters, arguments)                   \
+ ReturnType Class::name parameters noexcept                                                           \
+ {                                                                                                    \
+  return WideVectors::isEnabled() ? name##Wide arguments : name##Baseline arguments;                  \
+ }                                                                                                    \
+ ORVANE_WIDE_TARGET ReturnType Class::name##Wide parameters noexcept { return name##Body arguments; } \
+ ReturnType Class::name##Baseline parameters noexcept { return name##Body arguments; }
 
 /**
     Whether the processing blocks use their AVX2 variants. The processor baseline

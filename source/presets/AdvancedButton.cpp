@@ -2,8 +2,7 @@
 
 #include "presets/MenuButton.h"
 
-AdvancedButton::AdvancedButton() :
-    juce::Button ({})
+AdvancedButton::AdvancedButton() : juce::Button ({})
 {
 }
 

@@ -1,7 +1,6 @@
 #include "presets/MenuButton.h"
 
-MenuButton::MenuButton() :
-    juce::Button ({})
+MenuButton::MenuButton() : juce::Button ({})
 {
 }
 

@@ -16,7 +16,7 @@ namespace
     bool isRefused (juce::juce_wchar c)
     {
         return c < firstPrintable || c == deleteCharacter
-            || juce::String (refusedCharacters).containsChar (c);
+               || juce::String (refusedCharacters).containsChar (c);
     }
 
     // Cuts text to at most maximumBytes of UTF-8 without splitting a character.
@@ -57,7 +57,7 @@ juce::String PresetFile::storedNameFor (const juce::String& typedName)
 
     const auto leadingDots = name.length() - name.trimCharactersAtStart (".").length();
     name = juce::String::repeatedString (juce::String::charToString (replacement), leadingDots)
-         + name.substring (leadingDots);
+           + name.substring (leadingDots);
 
     return cutToBytes (name, maximumStemBytes).trimEnd();
 }

@@ -20,10 +20,9 @@ namespace
 
 TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState,
                               juce::AudioProcessor& audioProcessor,
-                              std::shared_ptr<MeterState> meters) :
-    state (parameterState),
-    processor (audioProcessor),
-    meterState (std::move (meters))
+                              std::shared_ptr<MeterState> meters) : state (parameterState),
+                                                                    processor (audioProcessor),
+                                                                    meterState (std::move (meters))
 {
     previousPresetButton.onClick = [this] { previousPreset(); };
     nextPresetButton.onClick = [this] { nextPreset(); };
@@ -44,8 +43,7 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     optionsButton.setTooltip ("Options");
     addAndMakeVisible (optionsButton);
 
-    advancedButton.onClick = [this]
-    {
+    advancedButton.onClick = [this] {
         if (onAdvancedToggle != nullptr)
             onAdvancedToggle();
     };
@@ -206,7 +204,7 @@ void TirrelToolbar::nextPreset()
 void TirrelToolbar::save()
 {
     const auto isUserPreset = currentIndex >= 0 && currentIndex < static_cast<int> (entries.size())
-                           && entries[static_cast<size_t> (currentIndex)].isUser;
+                              && entries[static_cast<size_t> (currentIndex)].isUser;
 
     if (isUserPreset)
         writePreset (currentName);

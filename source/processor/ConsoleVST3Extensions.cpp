@@ -2,8 +2,7 @@
 
 #include "processor/GainReductionReporter.h"
 
-ConsoleVST3Extensions::ConsoleVST3Extensions (std::shared_ptr<MeterState> meters) :
-    meterState (std::move (meters))
+ConsoleVST3Extensions::ConsoleVST3Extensions (std::shared_ptr<MeterState> meters) : meterState (std::move (meters))
 {
 }
 

@@ -7,8 +7,7 @@ bool GainReductionReporter::matches (const char* queriedId, const InterfaceId& i
     return queriedId != nullptr && std::memcmp (queriedId, id.data(), id.size()) == 0;
 }
 
-GainReductionReporter::GainReductionReporter (std::shared_ptr<MeterState> meters) :
-    meterState (std::move (meters))
+GainReductionReporter::GainReductionReporter (std::shared_ptr<MeterState> meters) : meterState (std::move (meters))
 {
 }
 

@@ -22,8 +22,7 @@ OrvaneChannelProcessor::OrvaneChannelProcessor()
       valueTreeState (*this, nullptr, stateType, orvane::createParameterLayout()),
       meterState (std::make_shared<MeterState>())
 {
-    const auto raw = [this] (const char* id)
-    {
+    const auto raw = [this] (const char* id) {
         auto* value = valueTreeState.getRawParameterValue (id);
         jassert (value != nullptr);
         return value;

@@ -142,16 +142,16 @@ namespace
 
         switch (marker)
         {
-            case markerInt:       return payload == sizeof (juce::int32) && c.skip (payload);
-            case markerInt64:     return payload == sizeof (juce::int64) && c.skip (payload);
-            case markerDouble:    return payload == sizeof (double) && c.skip (payload);
+            case markerInt: return payload == sizeof (juce::int32) && c.skip (payload);
+            case markerInt64: return payload == sizeof (juce::int64) && c.skip (payload);
+            case markerDouble: return payload == sizeof (double) && c.skip (payload);
             case markerBoolTrue:
             case markerBoolFalse: return payload == 0;
-            case markerString:    return payload > 0 && c.isValidText (c.position(), payload - 1) && c.skip (payload);
+            case markerString: return payload > 0 && c.isValidText (c.position(), payload - 1) && c.skip (payload);
             case markerBinary:
             case markerUndefined: return c.skip (payload);
-            case markerArray:     return checkArrayBody (c, depth) && c.position() - start == static_cast<size_t> (numBytes);
-            default:              return false;
+            case markerArray: return checkArrayBody (c, depth) && c.position() - start == static_cast<size_t> (numBytes);
+            default: return false;
         }
     }
 

@@ -29,8 +29,7 @@ bool TeardownMessageLock::acquire (int timeoutMs)
     std::condition_variable finished;
     bool done = false;
 
-    std::thread watchdog ([&]
-    {
+    std::thread watchdog ([&] {
         std::unique_lock<std::mutex> guard (mutex);
 
         if (! finished.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return done; }))

@@ -43,7 +43,7 @@ namespace
             if (handle == nullptr)
                 return;
 
-            using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+            using GetFactory = IPluginFactory*(PLUGIN_API*) ();
             if (const auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
                 factory = getFactory();
         }

@@ -9,9 +9,9 @@
 
 #include <random>
 
-using orvane::test::PluginFormat;
 using orvane::test::findParameter;
 using orvane::test::hostLatency;
+using orvane::test::PluginFormat;
 
 namespace
 {
@@ -36,7 +36,7 @@ namespace
         // compressor working, so that its envelopes carry over from block to block.
         const std::pair<const char*, float> settings[] = {
             { "Oversampling", static_cast<float> (oversampling) / 3.0f }, // four choices
-            { "Bloom", 0.5f },                                           // "Air" of three choices
+            { "Bloom", 0.5f },                                            // "Air" of three choices
             { "Amount", 0.8f },
             { "MF Gain", 0.8f },
             { "Comp On", 1.0f },

@@ -70,14 +70,22 @@ TEST_P (HostedPlugin, ShowsTheValueTexts)
     // Normalised positions chosen so that the plain values are exact: range start, end and
     // round points in between.
     const std::vector<NamedText> cases {
-        { "Input Trim", 0.0f, "-12.0 dB" },           { "Input Trim", 1.0f, "+24.0 dB" },
-        { "Input Trim", 12.0f / 36.0f, "0.0 dB" },    { "Output Trim", 0.0f, "-inf dB" },
-        { "Output Trim", 1.0f, "+10.0 dB" },          { "HPF", 0.0f, "OFF" },
-        { "HPF", 1.0f, "250 Hz" },                    { "MF Freq", 1.0f, "7.00 kHz" },
-        { "MF Freq", 0.0f, "220 Hz" },                { "Comp Release", 1.0f, "500 ms" },
-        { "Comp SC HPF", 0.0f, "0 Hz" },              { "Amount", 0.3f, "30 %" },
-        { "Channel", 1.0f, "72" },                    { "Bloom", 0.5f, "Air" },
-        { "VU Calibration", 1.0f, "-14 dBFS" },       { "Oversampling", 1.0f / 3.0f, "2x" },
+        { "Input Trim", 0.0f, "-12.0 dB" },
+        { "Input Trim", 1.0f, "+24.0 dB" },
+        { "Input Trim", 12.0f / 36.0f, "0.0 dB" },
+        { "Output Trim", 0.0f, "-inf dB" },
+        { "Output Trim", 1.0f, "+10.0 dB" },
+        { "HPF", 0.0f, "OFF" },
+        { "HPF", 1.0f, "250 Hz" },
+        { "MF Freq", 1.0f, "7.00 kHz" },
+        { "MF Freq", 0.0f, "220 Hz" },
+        { "Comp Release", 1.0f, "500 ms" },
+        { "Comp SC HPF", 0.0f, "0 Hz" },
+        { "Amount", 0.3f, "30 %" },
+        { "Channel", 1.0f, "72" },
+        { "Bloom", 0.5f, "Air" },
+        { "VU Calibration", 1.0f, "-14 dBFS" },
+        { "Oversampling", 1.0f / 3.0f, "2x" },
         { "Oversampling (Offline)", 0.0f, "Same as Realtime" },
     };
 
@@ -117,11 +125,20 @@ TEST_P (HostedPlugin, ShowsTheValueTexts)
 
 TEST_P (HostedPlugin, ExposesRangesAndDefaults)
 {
-    struct Expected { const char* name; float defaultNormalised; };
+    struct Expected
+    {
+        const char* name;
+        float defaultNormalised;
+    };
     // Defaults as normalised values: 0 dB of -12..24, 2x of four choices, 100 % of 0..200 ...
     const std::vector<Expected> cases {
-        { "Input Trim", 12.0f / 36.0f }, { "EQ On", 1.0f }, { "Comp Threshold", 1.0f },
-        { "Oversampling", 1.0f / 3.0f }, { "Width", 0.5f }, { "Channel", 0.0f }, { "HPF", 0.0f },
+        { "Input Trim", 12.0f / 36.0f },
+        { "EQ On", 1.0f },
+        { "Comp Threshold", 1.0f },
+        { "Oversampling", 1.0f / 3.0f },
+        { "Width", 0.5f },
+        { "Channel", 0.0f },
+        { "HPF", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -174,8 +191,8 @@ TEST_P (HostedPlugin, RoundTripsStateThroughTheHost)
     auto* channel = findParameter (*plugin, "Channel");
     ASSERT_TRUE (gain != nullptr && bloom != nullptr && channel != nullptr);
 
-    gain->setValueNotifyingHost (0.75f);    // +6 dB
-    bloom->setValueNotifyingHost (1.0f);    // Body
+    gain->setValueNotifyingHost (0.75f);            // +6 dB
+    bloom->setValueNotifyingHost (1.0f);            // Body
     channel->setValueNotifyingHost (39.0f / 71.0f); // channel 40
 
     // LV2 delivers parameter changes with the next processed block, as in a running host.

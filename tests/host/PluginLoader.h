@@ -5,7 +5,11 @@
 namespace orvane::test
 {
     /** The plug-in binaries the build produces. */
-    enum class PluginFormat { vst3, lv2 };
+    enum class PluginFormat
+    {
+        vst3,
+        lv2
+    };
 
     /** "VST3" or "LV2". */
     std::string formatName (PluginFormat format);

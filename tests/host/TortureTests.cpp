@@ -7,9 +7,9 @@
 #include "host/PluginLoader.h"
 #include "support/HostHabits.h"
 
-using orvane::test::PluginFormat;
 using orvane::test::findParameter;
 using orvane::test::hostLatency;
+using orvane::test::PluginFormat;
 using namespace orvane::test::habits;
 
 namespace

@@ -50,8 +50,7 @@ namespace
         formats.registerBasicFormats();
         file.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (formatFor (formats, file)->createWriterFor (
-            stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (formatFor (formats, file)->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
         ASSERT_NE (writer, nullptr);
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
@@ -96,8 +95,7 @@ namespace
             {
                 const auto t = i / sampleRate;
                 const auto burst = (i / 4800) % 3 == 0 ? 0.6 : 0.15; // level changes work the compressor
-                buffer.setSample (ch, i, static_cast<float> (burst * std::sin (2.0 * pi * (220.0 + 110.0 * ch) * t)
-                                                             + 0.1 * std::sin (2.0 * pi * 5000.0 * t)) + noise (rng));
+                buffer.setSample (ch, i, static_cast<float> (burst * std::sin (2.0 * pi * (220.0 + 110.0 * ch) * t) + 0.1 * std::sin (2.0 * pi * 5000.0 * t)) + noise (rng));
             }
 
         return buffer;
@@ -141,8 +139,7 @@ namespace
     double phaseDelaySamples (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out,
                               double frequency, double sampleRate, int start, int length)
     {
-        auto phaseOf = [&] (const juce::AudioBuffer<float>& b)
-        {
+        auto phaseOf = [&] (const juce::AudioBuffer<float>& b) {
             double re = 0.0, im = 0.0;
             for (int i = start; i < start + length; ++i)
             {
@@ -154,8 +151,10 @@ namespace
         };
 
         auto diff = phaseOf (in) - phaseOf (out);
-        while (diff > pi) diff -= 2.0 * pi;
-        while (diff < -pi) diff += 2.0 * pi;
+        while (diff > pi)
+            diff -= 2.0 * pi;
+        while (diff < -pi)
+            diff += 2.0 * pi;
         return diff / (2.0 * pi * frequency / sampleRate);
     }
 
@@ -246,7 +245,15 @@ TEST_F (RenderTool, OutputIsAlignedWithTheInputForEveryOversamplingChoice)
 
 TEST_F (RenderTool, RoundTripsFormatsRatesAndChannels)
 {
-    struct Case { const char* name; int channels; double rate; const char* bits; int expectedBits; const char* format; };
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double rate;
+        const char* bits;
+        int expectedBits;
+        const char* format;
+    };
     const std::vector<Case> cases {
         { "a.wav", 2, 44100.0, "16", 16, "WAV file" },
         { "b.wav", 1, 48000.0, "24", 24, "WAV file" },
@@ -295,7 +302,12 @@ TEST_F (RenderTool, RefusesBadInputAndLeavesNothingBehind)
     const auto before = filesInDir();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
 
-    struct Case { const char* what; juce::StringArray args; const char* message; };
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        const char* message;
+    };
     const std::vector<Case> cases {
         { "missing input", { dir.getChildFile ("nope.wav").getFullPathName(), out }, "cannot find input" },
         { "unreadable input", { garbage.getFullPathName(), out }, "cannot read" },

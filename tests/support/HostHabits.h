@@ -31,14 +31,14 @@ namespace orvane::test::habits
     */
     namespace gainLimits
     {
-        constexpr double inputTrimDb = 24.0;   // inputGain at the top of its range
-        constexpr double equaliserDb = 36.0;   // the three bands at +12 dB each, stacked where they overlap
-        constexpr double makeUpDb = 20.0;      // compMakeup at the top; the compressor's own gain stays at most 1
-        constexpr double outputTrimDb = 10.0;  // outputGain at the top of its range
-        constexpr double widthDb = 6.1;        // 200 % width doubles a side-only signal
-        constexpr double fixedStagesDb = 3.0;  // the console shelves (+0.5 dB) and the channel's trim tolerance
-        constexpr double transientDb = 12.0;   // overshoot of gliding filters, the DC blocker's step response,
-                                               // the oversampling filters' ringing and the saturator's wet share
+        constexpr double inputTrimDb = 24.0;  // inputGain at the top of its range
+        constexpr double equaliserDb = 36.0;  // the three bands at +12 dB each, stacked where they overlap
+        constexpr double makeUpDb = 20.0;     // compMakeup at the top; the compressor's own gain stays at most 1
+        constexpr double outputTrimDb = 10.0; // outputGain at the top of its range
+        constexpr double widthDb = 6.1;       // 200 % width doubles a side-only signal
+        constexpr double fixedStagesDb = 3.0; // the console shelves (+0.5 dB) and the channel's trim tolerance
+        constexpr double transientDb = 12.0;  // overshoot of gliding filters, the DC blocker's step response,
+                                              // the oversampling filters' ringing and the saturator's wet share
 
         constexpr double totalDb = inputTrimDb + equaliserDb + makeUpDb + outputTrimDb + widthDb + fixedStagesDb + transientDb;
     }
@@ -198,14 +198,14 @@ namespace orvane::test::habits
     inline double measureLatency (const ProcessFunction& process, int numChannels, double sampleRate, int blockSize)
     {
         constexpr double toneHz = 1000.0;
-        constexpr float level = 0.1f;           // low enough to keep the saturator near linear
-        constexpr double settleSeconds = 0.05;  // longer than every ramp and glide of the chain
+        constexpr float level = 0.1f;          // low enough to keep the saturator near linear
+        constexpr double settleSeconds = 0.05; // longer than every ramp and glide of the chain
         constexpr int burstSamples = 4096;
         constexpr int maximumLagSamples = 1024; // far beyond any oversampler's latency
         constexpr double minimumCorrelation = 0.5;
         constexpr double gapSeconds = 0.01;
         constexpr double toneSettleSeconds = 0.02;
-        constexpr double windowSeconds = 0.1;   // 100 periods of the tone
+        constexpr double windowSeconds = 0.1; // 100 periods of the tone
 
         const auto seconds = [sampleRate] (double s) { return static_cast<int> (std::ceil (s * sampleRate)); };
         const int burstStart = seconds (settleSeconds);
@@ -300,11 +300,11 @@ namespace orvane::test::habits
     /** What a session plays into the processor. */
     enum class Material
     {
-        music,    ///< sines and noise at levels from -40 dBFS to full scale, different per channel
-        extreme,  ///< full-scale square waves, the channels in or out of phase
-        fadeOut,  ///< a tail falling from 1e-36 to 2e-38 and then digital silence, where filter
-                  ///< states and gains turn samples subnormal unless denormals are flushed
-        silence   ///< digital silence, in which everything the chain still holds dies away
+        music,   ///< sines and noise at levels from -40 dBFS to full scale, different per channel
+        extreme, ///< full-scale square waves, the channels in or out of phase
+        fadeOut, ///< a tail falling from 1e-36 to 2e-38 and then digital silence, where filter
+                 ///< states and gains turn samples subnormal unless denormals are flushed
+        silence  ///< digital silence, in which everything the chain still holds dies away
     };
 
     /** The material's name, for the fault reports. */
@@ -330,16 +330,15 @@ namespace orvane::test::habits
     {
     public:
         HostSession (juce::AudioProcessor& processorToDrive, double rate, int maximumBlockSize, juce::int64 seed,
-                     ProcessFunction processFunction = {}) :
-            processor (processorToDrive),
-            sampleRate (rate),
-            maxBlock (maximumBlockSize),
-            random (seed),
-            fuzzer (processorToDrive, seed + 1),
-            process (processFunction ? std::move (processFunction)
-                                     : [&processorToDrive] (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) { processorToDrive.processBlock (b, m); }),
-            // Hosts hand over blocks at varying places of their own, larger buffers.
-            io (maxIoChannels, 2 * maximumBlockSize)
+                     ProcessFunction processFunction = {}) : processor (processorToDrive),
+                                                             sampleRate (rate),
+                                                             maxBlock (maximumBlockSize),
+                                                             random (seed),
+                                                             fuzzer (processorToDrive, seed + 1),
+                                                             process (processFunction ? std::move (processFunction)
+                                                                                      : [&processorToDrive] (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) { processorToDrive.processBlock (b, m); }),
+                                                             // Hosts hand over blocks at varying places of their own, larger buffers.
+                                                             io (maxIoChannels, 2 * maximumBlockSize)
         {
         }
 
@@ -582,9 +581,7 @@ namespace orvane::test::habits
                     switch (material)
                     {
                         case Material::music:
-                            x = level * (0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * (110.0 + 37.0 * ch) * t))
-                                         + 0.3f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 2750.0 * t))
-                                         + 0.2f * (2.0f * random.nextFloat() - 1.0f));
+                            x = level * (0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * (110.0 + 37.0 * ch) * t)) + 0.3f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 2750.0 * t)) + 0.2f * (2.0f * random.nextFloat() - 1.0f));
                             break;
 
                         case Material::extreme:

@@ -52,8 +52,7 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
         // switches, polarity, oversampling choice and latency re-reporting.
         const std::vector<std::vector<std::pair<const char*, float>>> steps {
             {},
-            { { id::hpfFreq, 80 }, { id::lfGain, 6 }, { id::mfGain, -4 }, { id::hfGain, 3 }, { id::compOn, 1 },
-              { id::compThresh, -25 }, { id::compScHpf, 90 }, { id::compLink, 1 } },
+            { { id::hpfFreq, 80 }, { id::lfGain, 6 }, { id::mfGain, -4 }, { id::hfGain, 3 }, { id::compOn, 1 }, { id::compThresh, -25 }, { id::compScHpf, 90 }, { id::compLink, 1 } },
             { { id::mfFreq, 3000 }, { id::inputGain, 6 }, { id::outputGain, -8 }, { id::polarity, 1 } },
             { { id::compPreEq, 1 }, { id::osRealtime, 0 }, { id::tmtChannel, 17 }, { id::lfFreqHi, 1 } },
             { { id::eqOn, 0 }, { id::outputGain, -60 }, { id::osRealtime, 3 }, { id::bloomMode, 2 } },
@@ -90,9 +89,19 @@ TEST (NoAllocation, WholeChainAtEveryOversamplingFactorAndWhileSwitching)
 {
     // Every stage engaged, the Silk stage at its heaviest ("Air" at 100 %).
     const std::vector<std::pair<const char*, float>> engaged {
-        { id::hpfFreq, 90 }, { id::lfGain, 4 }, { id::mfGain, 6 }, { id::hfGain, -3 }, { id::compOn, 1 },
-        { id::compThresh, -24 }, { id::compScHpf, 60 }, { id::bloomMode, 1 }, { id::silkTexture, 100 },
-        { id::tmtChannel, 33 }, { id::stWidth, 160 }, { id::monoMakerHz, 140 }, { id::inputGain, 3 },
+        { id::hpfFreq, 90 },
+        { id::lfGain, 4 },
+        { id::mfGain, 6 },
+        { id::hfGain, -3 },
+        { id::compOn, 1 },
+        { id::compThresh, -24 },
+        { id::compScHpf, 60 },
+        { id::bloomMode, 1 },
+        { id::silkTexture, 100 },
+        { id::tmtChannel, 33 },
+        { id::stWidth, 160 },
+        { id::monoMakerHz, 140 },
+        { id::inputGain, 3 },
     };
 
     // The factor for each block while playing: every change between the four.
@@ -119,8 +128,7 @@ TEST (NoAllocation, WholeChainAtEveryOversamplingFactorAndWhileSwitching)
             long total = 0;
             std::set<int> latencies;
 
-            const auto play = [&] (int blocks)
-            {
+            const auto play = [&] (int blocks) {
                 for (int block = 0; block < blocks; ++block)
                 {
                     buffer.makeCopyOf (signal, true);

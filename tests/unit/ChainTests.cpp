@@ -100,13 +100,17 @@ namespace
                     filters.process (block);
                 if (sections.eqFirst)
                 {
-                    if (sections.eqOn) eq.process (block);
-                    if (sections.compOn) comp.process (block);
+                    if (sections.eqOn)
+                        eq.process (block);
+                    if (sections.compOn)
+                        comp.process (block);
                 }
                 else
                 {
-                    if (sections.compOn) comp.process (block);
-                    if (sections.eqOn) eq.process (block);
+                    if (sections.compOn)
+                        comp.process (block);
+                    if (sections.eqOn)
+                        eq.process (block);
                 }
 
                 silk.process (block);

@@ -44,7 +44,12 @@ namespace
 
 TEST (ChannelAssignment, StepsAndClampsWithinTheConsole)
 {
-    enum Action { down, up, set };
+    enum Action
+    {
+        down,
+        up,
+        set
+    };
 
     struct Case
     {
@@ -221,8 +226,7 @@ TEST (ChannelAssignment, AutoNeverHandsOutTheSameNumberTwiceAtOnce)
     std::vector<std::thread> workers;
 
     for (auto& mine : drawn)
-        workers.emplace_back ([&mine]
-        {
+        workers.emplace_back ([&mine] {
             for (int i = 0; i < rounds; ++i)
                 mine.push_back (TirrelToolbar::nextAutoChannel());
         });

@@ -32,9 +32,15 @@ TEST (ChannelTolerance, GeneratorGivesTheReferenceValuesForChannelOne)
     };
 
     const std::vector<KeyValue> cases {
-        { 100, -0.721305 }, { 101, 0.534878 }, { 103, 0.898164 },
-        { 200, -0.595688 }, { 201, 0.443573 }, { 203, 0.171685 },
-        { 300, -0.656889 }, { 301, 0.410518 }, { 400, 0.737367 },
+        { 100, -0.721305 },
+        { 101, 0.534878 },
+        { 103, 0.898164 },
+        { 200, -0.595688 },
+        { 201, 0.443573 },
+        { 203, 0.171685 },
+        { 300, -0.656889 },
+        { 301, 0.410518 },
+        { 400, 0.737367 },
     };
 
     for (const auto& c : cases)
@@ -104,8 +110,13 @@ TEST (ChannelTolerance, ChannelNumbersAreTruncatedAndClamped)
     };
 
     const std::vector<Case> cases {
-        { 1.9f, 1.0f }, { 71.99f, 71.0f }, { 0.0f, 1.0f }, { -40.0f, 1.0f },
-        { 73.0f, 72.0f }, { 1.0e9f, 72.0f }, { std::nanf (""), 1.0f },
+        { 1.9f, 1.0f },
+        { 71.99f, 71.0f },
+        { 0.0f, 1.0f },
+        { -40.0f, 1.0f },
+        { 73.0f, 72.0f },
+        { 1.0e9f, 72.0f },
+        { std::nanf (""), 1.0f },
     };
 
     for (const auto& c : cases)

@@ -47,9 +47,11 @@ TEST (Compressor, StaticCurveFromSteadyLevels)
     constexpr float v = 0.5f;
     const double level = 20.0 * std::log10 ((double) v);
 
-    struct Point { double over, reduction; };
-    const std::vector<Point> curve { { -20.0, 0.0 }, { -5.5, 0.0 }, { -5.0, 0.0 }, { -2.5, 0.15625 },
-                                     { 0.0, 0.625 }, { 2.5, 1.40625 }, { 5.0, 2.5 }, { 15.0, 7.5 }, { 30.0, 15.0 } };
+    struct Point
+    {
+        double over, reduction;
+    };
+    const std::vector<Point> curve { { -20.0, 0.0 }, { -5.5, 0.0 }, { -5.0, 0.0 }, { -2.5, 0.15625 }, { 0.0, 0.625 }, { 2.5, 1.40625 }, { 5.0, 2.5 }, { 15.0, 7.5 }, { 30.0, 15.0 } };
 
     for (const auto& p : curve)
     {
@@ -171,8 +173,7 @@ TEST (Compressor, TwoStageReleaseAfterABurst)
 
     // Continuous-time model: the detector (10 ms on the square, so 20 ms on the RMS)
     // feeds a 200 ms fast envelope (60 %) and an 800 ms slow one (40 %).
-    const auto cascade = [] (double tMs, double tau, double detector)
-    {
+    const auto cascade = [] (double tMs, double tau, double detector) {
         return (tau * std::exp (-tMs / tau) - detector * std::exp (-tMs / detector)) / (tau - detector);
     };
 

@@ -51,8 +51,7 @@ TEST (Concurrency, StateAndParametersChangeWhileAudioPlays)
     std::atomic<long> blocks { 0 }, stateCalls { 0 }, parameterChanges { 0 };
     std::string audioFault;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> io (2, maxBlock);
         juce::MidiBuffer midi;
         juce::Random random (1);
@@ -78,8 +77,7 @@ TEST (Concurrency, StateAndParametersChangeWhileAudioPlays)
         }
     });
 
-    std::thread stateThread ([&]
-    {
+    std::thread stateThread ([&] {
         size_t next = 0;
 
         while (! stop.load())
@@ -93,8 +91,7 @@ TEST (Concurrency, StateAndParametersChangeWhileAudioPlays)
         }
     });
 
-    std::thread parameterThread ([&]
-    {
+    std::thread parameterThread ([&] {
         juce::Random random (3);
         const auto& parameters = p.getParameters();
 

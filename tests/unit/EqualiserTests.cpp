@@ -172,8 +172,8 @@ TEST (Equaliser, RecomputesOnlyWhenTheSnapshotChanges)
     eq.prepare (48000, 2);
     const auto s = EqSettings::fromParameters (false, false, 4, 2, -3, 1500);
 
-    EXPECT_TRUE (eq.update (s));   // the first block after prepare always computes
-    EXPECT_FALSE (eq.update (s));  // identical settings: one comparison, no recomputation
+    EXPECT_TRUE (eq.update (s));  // the first block after prepare always computes
+    EXPECT_FALSE (eq.update (s)); // identical settings: one comparison, no recomputation
     EXPECT_FALSE (eq.update (s));
 
     auto moved = s;
@@ -235,9 +235,9 @@ TEST (Equaliser, CoefficientsGlideWithAFiveMillisecondTimeConstant)
         {
             const auto& cur = eq.getBand (ParametricEQ::midBell, 0).getCurrent();
             for (const auto& [now, from, to] : { std::tuple { cur.b0, before.b0, after.b0 },
-                                                  std::tuple { cur.b1, before.b1, after.b1 },
-                                                  std::tuple { cur.a1, before.a1, after.a1 },
-                                                  std::tuple { cur.a2, before.a2, after.a2 } })
+                                                 std::tuple { cur.b1, before.b1, after.b1 },
+                                                 std::tuple { cur.a1, before.a1, after.a1 },
+                                                 std::tuple { cur.a2, before.a2, after.a2 } })
             {
                 const double remaining = (now - to) / (from - to);
                 EXPECT_NEAR (remaining, std::pow (c, n), 1.0e-9) << n;

@@ -41,8 +41,14 @@ TEST (FactoryPresets, EveryCallBuildsAFreshTable)
 TEST (FactoryPresets, IndexOfFindsExactNamesOnly)
 {
     const std::vector<std::pair<const char*, int>> cases {
-        { "Init", 0 }, { "Kick", 6 }, { "Air Lift", 20 }, { "Heavy Iron", 19 },
-        { "kick", -1 }, { "Kick ", -1 }, { "", -1 }, { "User", -1 },
+        { "Init", 0 },
+        { "Kick", 6 },
+        { "Air Lift", 20 },
+        { "Heavy Iron", 19 },
+        { "kick", -1 },
+        { "Kick ", -1 },
+        { "", -1 },
+        { "User", -1 },
     };
 
     for (const auto& [name, index] : cases)

@@ -7,9 +7,12 @@ using namespace orvane::test;
 
 TEST (HighPassFilter, FrequencyResponsesMatchTheBilinearButterworth)
 {
-    struct Case { double fs; float hpf; };
-    const std::vector<Case> cases { { 44100, 20.6f }, { 48000, 80 }, { 48000, 250 }, { 96000, 120 },
-                                    { 32000, 40 }, { 192000, 250 } };
+    struct Case
+    {
+        double fs;
+        float hpf;
+    };
+    const std::vector<Case> cases { { 44100, 20.6f }, { 48000, 80 }, { 48000, 250 }, { 96000, 120 }, { 32000, 40 }, { 192000, 250 } };
     const std::vector<double> freqs { 10, 20, 31.5, 50, 80, 100, 120, 250, 500, 1000, 5000, 12000 };
 
     for (const auto& c : cases)
@@ -70,8 +73,7 @@ TEST (HighPassFilter, StatesStandStillWhileOffAndAreKeptWhenSwitchedOn)
         f->setHighPass (100.0f);
     }
 
-    auto run = [] (Filters& f, float value, int n)
-    {
+    auto run = [] (Filters& f, float value, int n) {
         juce::AudioBuffer<float> buffer (1, n);
         for (int i = 0; i < n; ++i)
             buffer.setSample (0, i, value);

@@ -186,14 +186,13 @@ TEST (GainReductionReporting, ReferenceCountSurvivesManyThreads)
     std::vector<std::thread> threads;
 
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([reporter]
-                              {
-                                  for (int i = 0; i < perThread; ++i)
-                                  {
-                                      reporter->addRef();
-                                      reporter->release();
-                                  }
-                              });
+        threads.emplace_back ([reporter] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                reporter->addRef();
+                reporter->release();
+            }
+        });
 
     for (auto& t : threads)
         t.join();
@@ -246,14 +245,14 @@ TEST (GainReductionReporting, HostMeterFollowsWithADeadBandAndClamps)
     };
 
     const std::vector<Step> steps {
-        { 0.0f, true, 0.0f, 0.0f },       // the first block always sends, 0 included
-        { 0.0f, false, 0.0f, 0.0f },      // steady: nothing more
-        { 0.004f, false, 0.0f, 0.0f },    // inside the dead band
+        { 0.0f, true, 0.0f, 0.0f },         // the first block always sends, 0 included
+        { 0.0f, false, 0.0f, 0.0f },        // steady: nothing more
+        { 0.004f, false, 0.0f, 0.0f },      // inside the dead band
         { 0.006f, true, 0.00025f, 0.006f }, // the parameter keeps whole 0.01 dB steps
         { 6.0f, true, 0.15f, 6.0f },
         { 6.004f, false, 0.15f, 6.0f },
         { 5.996f, false, 0.15f, 6.0f },
-        { 45.0f, true, 1.0f, 45.0f },     // clamped to 40 dB, remembered unclamped
+        { 45.0f, true, 1.0f, 45.0f }, // clamped to 40 dB, remembered unclamped
         { 45.004f, false, 1.0f, 45.0f },
         { 45.01f, true, 1.0f, 45.01f },
         { -2.0f, true, 0.0f, -2.0f },

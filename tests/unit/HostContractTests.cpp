@@ -165,7 +165,12 @@ TEST (HostContract, NonFiniteInputNeverPoisonsTheChain)
     // Absurdly large finite samples are held at +120 dBFS rather than dropped: they
     // are loud input, so the compressor takes seconds to recover from them, but
     // nothing in the chain may overflow.
-    struct Case { const char* what; float value; bool forgotten; };
+    struct Case
+    {
+        const char* what;
+        float value;
+        bool forgotten;
+    };
     const std::vector<Case> cases {
         { "NaN", std::numeric_limits<float>::quiet_NaN(), true },
         { "+Inf", std::numeric_limits<float>::infinity(), true },

@@ -21,7 +21,13 @@ namespace
 
 TEST (InputGuard, RepairsWhatIsNotAudioAndLeavesAudioAlone)
 {
-    struct Case { const char* what; float in; float out; bool repaired; };
+    struct Case
+    {
+        const char* what;
+        float in;
+        float out;
+        bool repaired;
+    };
     const Case cases[] = {
         { "silence", 0.0f, 0.0f, false },
         { "negative zero", -0.0f, -0.0f, false },

@@ -53,8 +53,7 @@ TEST (MeterWriter, MeasuresPeaksAndRmsPerChannel)
         MeterWriter::Levels expected;
     };
 
-    const auto sine = [] (float amplitude)
-    {
+    const auto sine = [] (float amplitude) {
         std::vector<float> out (480);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = amplitude * static_cast<float> (std::sin (2.0 * M_PI * static_cast<double> (i) / 48.0));

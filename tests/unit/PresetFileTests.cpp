@@ -308,11 +308,10 @@ TEST_F (PresetFileTest, DamagedFilesThatWouldHangTheParserAreRefused)
         auto done = std::make_shared<std::atomic<bool>> (false);
         auto applied = std::make_shared<std::atomic<bool>> (true);
         auto* state = &processor.valueTreeState;
-        std::thread ([done, applied, state, text]
-                     {
-                         applied->store (PresetFile::applyText (*state, text));
-                         done->store (true);
-                     }).detach();
+        std::thread ([done, applied, state, text] {
+            applied->store (PresetFile::applyText (*state, text));
+            done->store (true);
+        }).detach();
 
         const auto deadline = juce::Time::getMillisecondCounter() + 5000;
         while (! done->load() && juce::Time::getMillisecondCounter() < deadline)
@@ -358,7 +357,9 @@ TEST_F (PresetFileTest, StoredNamesAreSingleLegalFileNames)
         { "..", "--" },
         { "v1.2 final.", "v1.2 final." },
         { "Tab\tinside", "Tab-inside" },
-        { "a\x7f" "b", "a-b" },
+        { "a\x7f"
+          "b",
+          "a-b" },
         { "~", "~" },
         { utf8 (u8"Gr\u00f6\u00dfe \u2713"), utf8 (u8"Gr\u00f6\u00dfe \u2713") },
         // Cut to 200 bytes of UTF-8, never inside a character, then trimmed.

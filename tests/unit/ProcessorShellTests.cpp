@@ -42,7 +42,11 @@ TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereo)
 {
     OrvaneChannelProcessor p;
 
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const std::vector<Case> cases {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },

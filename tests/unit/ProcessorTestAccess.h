@@ -16,7 +16,6 @@ struct OrvaneChannelProcessorTestAccess
     static int lastLatencySamples (const OrvaneChannelProcessor& p) { return p.lastLatencySamples; }
     static const juce::SmoothedValue<float>& inputGain (const OrvaneChannelProcessor& p) { return p.inputGain; }
     static const juce::SmoothedValue<float>& outputGain (const OrvaneChannelProcessor& p) { return p.outputGain; }
-
 };
 
 namespace orvane::test
@@ -63,9 +62,7 @@ namespace orvane::test
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto t = i / sampleRate;
-                b.setSample (ch, i, static_cast<float> (0.3 * std::sin (2 * 3.141592653589793 * (220.0 + 110 * ch) * t)
-                                                        + 0.2 * std::sin (2 * 3.141592653589793 * 3100.0 * t)
-                                                        + 0.1 * (random.nextDouble() * 2 - 1)));
+                b.setSample (ch, i, static_cast<float> (0.3 * std::sin (2 * 3.141592653589793 * (220.0 + 110 * ch) * t) + 0.2 * std::sin (2 * 3.141592653589793 * 3100.0 * t) + 0.1 * (random.nextDouble() * 2 - 1)));
             }
         return b;
     }

@@ -53,7 +53,7 @@ namespace
     // Drives the processor and the reference block by block with the same
     // parameters; `beforeBlock` may change them (on the processor, which both read).
     Comparison compare (OrvaneChannelProcessor& p, const Session& run,
-                             const std::function<void (int block)>& beforeBlock = {})
+                        const std::function<void (int block)>& beforeBlock = {})
     {
         reference::Chain chain (p.valueTreeState);
         p.setPlayConfigDetails (run.numChannels, run.numChannels, run.sampleRate, run.maxBlock);
@@ -105,8 +105,7 @@ TEST (ReferencePath, EveryPresetAtEveryFactor)
 
             // Halfway through, the controls move, so that the glides, ramps and
             // recomputations run as well as the steady state.
-            const auto result = compare (p, {}, [&] (int block)
-            {
+            const auto result = compare (p, {}, [&] (int block) {
                 if (block == 180)
                 {
                     setParam (p, id::inputGain, rawParam (p, id::inputGain) + 4.0f);
@@ -141,8 +140,7 @@ TEST (ReferencePath, RandomSettingsMovingWhilePlaying)
             OrvaneChannelProcessor p;
             juce::Random random (seed);
 
-            const auto result = compare (p, run, [&] (int block)
-            {
+            const auto result = compare (p, run, [&] (int block) {
                 if (block % 40 != 0)
                     return;
 
@@ -160,6 +158,6 @@ TEST (ReferencePath, RandomSettingsMovingWhilePlaying)
             // is coarser than 1e-6: there the bound is 120 dB below the signal's peak.
             EXPECT_LE (result.difference, tolerance * std::max (1.0f, result.peak))
                 << "peak " << result.peak << ", " << run.sampleRate << " Hz, " << run.numChannels << " channels, "
-                                              << factorNames[factor];
+                << factorNames[factor];
         }
 }

@@ -58,7 +58,8 @@ namespace
 
     const char* modeName (int mode)
     {
-        return mode == SilkStage::modeAir ? "Air" : mode == SilkStage::modeBody ? "Body" : "Off";
+        return mode == SilkStage::modeAir ? "Air" : mode == SilkStage::modeBody ? "Body"
+                                                                                : "Off";
     }
 
     //==============================================================================
@@ -136,9 +137,9 @@ TEST (SilkStage, BlockConstantsFollowModeAndAmount)
     };
 
     const std::vector<Case> cases {
-        { SilkStage::modeOff, 0.3f, 1.12f, 0.2f, 1.0f / 1.054f },   // the defaults: 0.948767, -0.46 dB
-        { SilkStage::modeOff, 1.0f, 1.12f, 0.2f, 1.0f / 1.054f },   // the amount does nothing in "Off"
-        { SilkStage::modeAir, 1.0f, 3.92f, 0.65f, 1.0f / 2.314f },  // 0.432152
+        { SilkStage::modeOff, 0.3f, 1.12f, 0.2f, 1.0f / 1.054f },  // the defaults: 0.948767, -0.46 dB
+        { SilkStage::modeOff, 1.0f, 1.12f, 0.2f, 1.0f / 1.054f },  // the amount does nothing in "Off"
+        { SilkStage::modeAir, 1.0f, 3.92f, 0.65f, 1.0f / 2.314f }, // 0.432152
         { SilkStage::modeBody, 0.5f, 2.52f, 0.425f, 1.0f / 1.684f },
         { SilkStage::modeAir, 0.0f, 1.12f, 0.2f, 1.0f / 1.054f },
     };
@@ -213,8 +214,7 @@ TEST (SilkStage, EmphasisModesSaturateTheirOwnRegion)
 {
     // Harmonic content (all harmonics below 20 kHz against the fundamental) of a sine
     // in the emphasised region and one outside it.
-    const auto harmonicContentDb = [] (int mode, double frequency)
-    {
+    const auto harmonicContentDb = [] (int mode, double frequency) {
         auto stage = makeStage (1, mode, 100.0f);
         const auto out = runStereo (*stage, sine (96000, frequency, rate, 0.25));
         constexpr size_t start = 48000, window = 48000;
@@ -254,8 +254,12 @@ TEST (SilkStage, FullScaleDcSettlesToZero)
     };
 
     const std::vector<Case> cases {
-        { 1, SilkStage::modeOff, 1.0f }, { 1, SilkStage::modeOff, -1.0f }, { 0, SilkStage::modeAir, 1.0f },
-        { 2, SilkStage::modeBody, 1.0f }, { 3, SilkStage::modeBody, -1.0f }, { 3, SilkStage::modeAir, -1.0f },
+        { 1, SilkStage::modeOff, 1.0f },
+        { 1, SilkStage::modeOff, -1.0f },
+        { 0, SilkStage::modeAir, 1.0f },
+        { 2, SilkStage::modeBody, 1.0f },
+        { 3, SilkStage::modeBody, -1.0f },
+        { 3, SilkStage::modeAir, -1.0f },
     };
 
     for (const auto& c : cases)
@@ -294,7 +298,7 @@ TEST (SilkStage, LatencyEqualsTheDelayOfA1kHzTone)
         auto impulseStage = makeStage (index, SilkStage::modeOff, 30.0f);
         const auto response = runStereo (*impulseStage, impulse).left;
         const auto peak = std::distance (response.begin(), std::max_element (response.begin(), response.end(),
-                                                                              [] (float a, float b) { return std::abs (a) < std::abs (b); }))
+                                                                             [] (float a, float b) { return std::abs (a) < std::abs (b); }))
                           - 1000;
 
         auto withoutCompensation = 0.0f, withCompensation = 0.0f;
@@ -367,8 +371,11 @@ TEST (SilkStage, AddedSignalIsOutputMinusAlignedInput)
     };
 
     const std::vector<Case> cases {
-        { 0, SilkStage::modeAir, 2 }, { 1, SilkStage::modeAir, 2 }, { 3, SilkStage::modeBody, 2 },
-        { 1, SilkStage::modeBody, 1 }, { 2, SilkStage::modeAir, 1 },
+        { 0, SilkStage::modeAir, 2 },
+        { 1, SilkStage::modeAir, 2 },
+        { 3, SilkStage::modeBody, 2 },
+        { 1, SilkStage::modeBody, 1 },
+        { 2, SilkStage::modeAir, 1 },
     };
 
     const auto low = sine (6000, 300.0, rate, 0.5);
@@ -417,8 +424,7 @@ TEST (SilkStage, AddedSignalIsSilentWithoutAnAmount)
     };
 
     // "Off" with any amount, or a mode whose amount is 0 or below 0.0001.
-    const std::vector<Case> cases { { SilkStage::modeOff, 30.0f }, { SilkStage::modeOff, 100.0f },
-                                    { SilkStage::modeAir, 0.0f }, { SilkStage::modeBody, 0.005f } };
+    const std::vector<Case> cases { { SilkStage::modeOff, 30.0f }, { SilkStage::modeOff, 100.0f }, { SilkStage::modeAir, 0.0f }, { SilkStage::modeBody, 0.005f } };
 
     const auto loud = sine (5000, 2000.0, rate, 0.9);
 

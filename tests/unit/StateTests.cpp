@@ -138,9 +138,9 @@ TEST (State, PartialTreesChangeOnlyWhatTheyName)
     {
         const char* what;
         juce::ValueTree tree;
-        float expectedMfGain;     // mfGain starts at 5
-        float expectedHpf;        // hpfFreq starts at 100
-        bool expectedCompact;     // compactView starts true
+        float expectedMfGain; // mfGain starts at 5
+        float expectedHpf;    // hpfFreq starts at 100
+        bool expectedCompact; // compactView starts true
     };
 
     juce::ValueTree noCompact ("PARAMS");

@@ -25,8 +25,7 @@ namespace
     void runOnHostThreadWhileDispatching (const std::function<void()>& hostWork)
     {
         std::atomic<bool> finished { false };
-        std::thread host ([&]
-        {
+        std::thread host ([&] {
             hostWork();
             finished = true;
         });
@@ -41,7 +40,9 @@ namespace
     // Drains whatever is still queued, as a message thread would after the test.
     void dispatchPendingMessages()
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
     }
 
     // Holds the message thread inside the parameter state's timer callback for a while,
@@ -69,8 +70,7 @@ TEST (Teardown, DestroyingOnAHostThreadWaitsForTheRunningTimerCallback)
     bool callbackFinishedFirst = false;
     bool callbackStarted = false;
 
-    runOnHostThreadWhileDispatching ([&]
-    {
+    runOnHostThreadWhileDispatching ([&] {
         auto processor = std::make_unique<OrvaneChannelProcessor>();
         processor->valueTreeState.state.addListener (&listener);
 
@@ -111,8 +111,7 @@ TEST (Teardown, LockIsHeldOnlyWhereItIsNeededAndNeverHangs)
     bool lockedWhileHeld = false;
     bool lockedAfterwards = true;
 
-    runOnHostThreadWhileDispatching ([&]
-    {
+    runOnHostThreadWhileDispatching ([&] {
         auto* messageManager = juce::MessageManager::getInstance();
         {
             TeardownMessageLock lock;
@@ -131,8 +130,7 @@ TEST (Teardown, LockIsHeldOnlyWhereItIsNeededAndNeverHangs)
     bool acquired = true;
     double waitedMs = 0.0;
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         TeardownMessageLock lock;
         const auto start = std::chrono::steady_clock::now();
         acquired = lock.acquire (timeoutMs);

@@ -12,8 +12,22 @@ namespace
     // Children in the order the toolbar adds (and draws) them.
     enum Child
     {
-        previousPreset, nextPreset, presetMenu, save, saveAs, reset, options, advanced,
-        channelDown, channelUp, randomChannel, autoChannel, channelLabel, nameEditor, confirm, cancel,
+        previousPreset,
+        nextPreset,
+        presetMenu,
+        save,
+        saveAs,
+        reset,
+        options,
+        advanced,
+        channelDown,
+        channelUp,
+        randomChannel,
+        autoChannel,
+        channelLabel,
+        nameEditor,
+        confirm,
+        cancel,
         numChildren
     };
 

@@ -27,8 +27,7 @@ namespace
 
         ProcessFunction processFunction()
         {
-            return [this] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-            {
+            return [this] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
                 orvane::test::AllocationCounter counter;
                 processor.processBlock (buffer, midi);
                 allocations += counter.getCount();
@@ -76,11 +75,15 @@ namespace
 //==============================================================================
 TEST (LatencyProbe, MeasuresWholeSampleDelays)
 {
-    struct Case { double rate; int delay; int blockSize; };
+    struct Case
+    {
+        double rate;
+        int delay;
+        int blockSize;
+    };
     // Delays beyond one period of the tone (22 samples at 22.05 kHz) need the noise
     // burst to find the whole samples.
-    const Case cases[] = { { 22050.0, 0, 512 }, { 22050.0, 1, 64 }, { 44100.0, 37, 1 }, { 48000.0, 5, 4096 },
-                           { 96000.0, 300, 512 }, { 192000.0, 1000, 16 } };
+    const Case cases[] = { { 22050.0, 0, 512 }, { 22050.0, 1, 64 }, { 44100.0, 37, 1 }, { 48000.0, 5, 4096 }, { 96000.0, 300, 512 }, { 192000.0, 1000, 16 } };
 
     for (const auto& c : cases)
     {
@@ -109,8 +112,7 @@ TEST (LatencyProbe, SeesTheFrameworksOversamplersAsTheyReportThemselves)
                                                         true, true);
             oversampler.initProcessing (blockSize);
 
-            const auto process = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-            {
+            const auto process = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
                 juce::dsp::AudioBlock<float> block (buffer);
                 oversampler.processSamplesUp (block);
                 oversampler.processSamplesDown (block);
@@ -133,8 +135,7 @@ TEST (LatencyProbe, WaitsForLoudMaterialToDieAway)
     constexpr int blockSize = 512;
     constexpr double offsetSeconds = 0.2;
 
-    const auto playLoud = [] (OrvaneChannelProcessor& p)
-    {
+    const auto playLoud = [] (OrvaneChannelProcessor& p) {
         p.prepareToPlay (rate, blockSize);
         orvane::test::setParam (p, id::inputGain, 24.0f);
 
@@ -146,8 +147,7 @@ TEST (LatencyProbe, WaitsForLoudMaterialToDieAway)
         orvane::test::setParam (p, id::inputGain, 0.0f);
     };
 
-    const auto process = [] (OrvaneChannelProcessor& p)
-    {
+    const auto process = [] (OrvaneChannelProcessor& p) {
         return [&p] (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) { p.processBlock (b, m); };
     };
 
@@ -202,7 +202,11 @@ TEST (Torture, EveryRateAndBlockSize)
 TEST (Torture, LongSessions)
 {
     // A few cells played for longer, with the state saved and restored again and again.
-    struct Cell { double rate; int maxBlock; };
+    struct Cell
+    {
+        double rate;
+        int maxBlock;
+    };
     const Cell cells[] = { { 48000.0, 512 }, { 44100.0, 64 }, { 22050.0, 16 }, { 192000.0, 4096 } };
 
     for (const auto& cell : cells)
@@ -250,8 +254,7 @@ TEST (Torture, ReportedLatencyIsTheMeasuredOne)
             auto& p = counted.processor;
 
             // Measured first: processBlock is where a changed latency is re-reported.
-            const auto expectMeasuredIsReported = [&] (const char* when)
-            {
+            const auto expectMeasuredIsReported = [&] (const char* when) {
                 const auto measured = measureLatency (counted.processFunction(), 2, rate, blockSize);
                 EXPECT_NEAR (measured, p.getLatencySamples(), HostSession::maximumLatencyError) << when;
             };

@@ -192,12 +192,7 @@ TEST (WholeChain, DefaultsChangeTheSoundAndASavedStateRestoresItExactly)
     const std::vector<Case> cases {
         { "defaults", {} },
         { "every stage engaged",
-          { { id::inputGain, 4.5f }, { id::polarity, 1.0f }, { id::hpfFreq, 75.0f }, { id::lfGain, 3.5f },
-            { id::lfFreqHi, 1.0f }, { id::mfFreq, 2400.0f }, { id::mfGain, -5.0f }, { id::hfGain, 4.0f },
-            { id::compOn, 1.0f }, { id::compThresh, -18.0f }, { id::compRelease, 90.0f }, { id::compMakeup, 2.0f },
-            { id::compScHpf, 80.0f }, { id::compPreEq, 1.0f }, { id::compLink, 1.0f }, { id::bloomMode, 2.0f },
-            { id::silkTexture, 65.0f }, { id::tmtChannel, 40.0f }, { id::stWidth, 140.0f },
-            { id::monoMakerHz, 110.0f }, { id::outputGain, -3.0f }, { id::osRealtime, 3.0f } } },
+          { { id::inputGain, 4.5f }, { id::polarity, 1.0f }, { id::hpfFreq, 75.0f }, { id::lfGain, 3.5f }, { id::lfFreqHi, 1.0f }, { id::mfFreq, 2400.0f }, { id::mfGain, -5.0f }, { id::hfGain, 4.0f }, { id::compOn, 1.0f }, { id::compThresh, -18.0f }, { id::compRelease, 90.0f }, { id::compMakeup, 2.0f }, { id::compScHpf, 80.0f }, { id::compPreEq, 1.0f }, { id::compLink, 1.0f }, { id::bloomMode, 2.0f }, { id::silkTexture, 65.0f }, { id::tmtChannel, 40.0f }, { id::stWidth, 140.0f }, { id::monoMakerHz, 110.0f }, { id::outputGain, -3.0f }, { id::osRealtime, 3.0f } } },
     };
 
     const auto input = testSignal (2, 16 * blockSize, fs);
@@ -251,8 +246,7 @@ TEST (WholeChain, MeterRecordThroughTheProcessor)
         int numChannels;
     };
 
-    const auto read = [] (const MeterState& m)
-    {
+    const auto read = [] (const MeterState& m) {
         return Fields { m.inPeak, m.inPeakL, m.inPeakR, m.inRms, m.inRmsL, m.inRmsR,
                         m.outPeak, m.outPeakL, m.outPeakR, m.outRms, m.outRmsL, m.outRmsR,
                         m.grDb, m.grLeftDb, m.grRightDb, m.numChannels };
@@ -260,8 +254,7 @@ TEST (WholeChain, MeterRecordThroughTheProcessor)
 
     // Run with a trim, the compressor off; read after the last block, long after
     // the 20 ms ramps.
-    const auto metersWith = [&] (const char* param, float value)
-    {
+    const auto metersWith = [&] (const char* param, float value) {
         OrvaneChannelProcessor p;
         setParam (p, param, value);
         p.prepareToPlay (fs, blockSize);
@@ -358,8 +351,7 @@ TEST (WholeChain, HostMeterParameterFollowsTheCompressor)
     bool sentBefore = false;
     int quietBlocks = 0, sendingBlocks = 0;
 
-    const auto runAndCheck = [&] (const juce::AudioBuffer<float>& signal, int blocks)
-    {
+    const auto runAndCheck = [&] (const juce::AudioBuffer<float>& signal, int blocks) {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         for (int b = 0; b < blocks; ++b)

@@ -29,7 +29,12 @@ namespace
         bool previous;
     };
 
-    enum class Function { tanh, exp2, log2 };
+    enum class Function
+    {
+        tanh,
+        exp2,
+        log2
+    };
 
     template <typename V>
     ORVANE_QUAD_INLINE V apply (Function f, V x) noexcept
@@ -130,7 +135,10 @@ TEST (WideVectors, TheProcessorGivesTheSameOutputEitherWay)
 
     // Mono and stereo, an odd block length (the loops' last pieces are odd) and an
     // ordinary one, at every factor, for every factory preset.
-    struct Layout { int channels, blockSize; };
+    struct Layout
+    {
+        int channels, blockSize;
+    };
     const Layout layouts[] = { { 2, 128 }, { 1, 97 } };
     const auto numPresets = static_cast<int> (FactoryPresets::getPresets().size());
 

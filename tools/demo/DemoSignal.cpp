@@ -30,11 +30,13 @@ namespace
         }
     };
 
-    struct Vowel { double f1, f2, f3; };
+    struct Vowel
+    {
+        double f1, f2, f3;
+    };
 
     // Formant frequencies of the vowels a, e, i, o, u (adult voice, Hz).
-    const Vowel vowels[] = { { 730, 1090, 2440 }, { 530, 1840, 2480 }, { 270, 2290, 3010 },
-                             { 570, 840, 2410 }, { 300, 870, 2240 } };
+    const Vowel vowels[] = { { 730, 1090, 2440 }, { 530, 1840, 2480 }, { 270, 2290, 3010 }, { 570, 840, 2410 }, { 300, 870, 2240 } };
 
     // A pentatonic phrase for the voice, in Hz, one note per beat.
     const double melody[] = { 220.0, 246.9, 293.7, 329.6, 293.7, 246.9, 220.0, 196.0 };
@@ -84,8 +86,7 @@ juce::AudioBuffer<float> DemoSignal::generate (double sampleRate, double seconds
         const auto breath = 0.02 * (random.nextDouble() * 2.0 - 1.0);
         const auto syllable = std::min (1.0, inBeat * 20.0) * std::exp (-inBeat * 1.2);
         const auto source = (pulse + breath) * syllable;
-        const auto voice = 6.0 * (formants[0].process (source) + 0.7 * formants[1].process (source)
-                                  + 0.4 * formants[2].process (source));
+        const auto voice = 6.0 * (formants[0].process (source) + 0.7 * formants[1].process (source) + 0.4 * formants[2].process (source));
 
         // Kick on every beat: a sine falling from 120 Hz towards 45 Hz.
         const auto kickFrequency = 45.0 + 75.0 * std::exp (-inBeat * 30.0);

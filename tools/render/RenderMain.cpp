@@ -52,7 +52,9 @@ namespace
 
     bool sameFile (const juce::File& a, const juce::File& b)
     {
-        struct stat sa {}, sb {};
+        struct stat sa
+        {
+        }, sb {};
 
         if (::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0)
             return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -281,8 +283,7 @@ namespace
         std::signal (SIGINT, removePartialAndExit);
         std::signal (SIGTERM, removePartialAndExit);
 
-        auto cleanUp = [&] (const juce::String& message)
-        {
+        auto cleanUp = [&] (const juce::String& message) {
             partial.deleteFile();
             partialPath[0] = 0;
             return fail (message);
@@ -294,7 +295,7 @@ namespace
             return cleanUp ("cannot write to " + outputFile.getParentDirectory().getFullPathName());
 
         std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (stream.get(), reader->sampleRate,
-                                                                                         reader->numChannels, bitDepth, {}, 0));
+                                                                                        reader->numChannels, bitDepth, {}, 0));
 
         if (writer == nullptr)
             return cleanUp (outputFormat->getFormatName() + " cannot write " + juce::String (reader->numChannels)
@@ -306,7 +307,8 @@ namespace
         ProgressBar bar (! options.quiet && ::isatty (STDERR_FILENO) != 0 && duration > progressBarMinimumSeconds);
         RenderSummary summary;
 
-        const auto error = OfflineRender::run (processor, *reader, *writer, [&] (double f) { bar.update (f); }, summary);
+        const auto error = OfflineRender::run (
+            processor, *reader, *writer, [&] (double f) { bar.update (f); }, summary);
         writer.reset();
 
         if (error.isNotEmpty())

@@ -8,8 +8,7 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
     {
         const auto& arg = args[i];
 
-        auto needValue = [&] (juce::String& value) -> bool
-        {
+        auto needValue = [&] (juce::String& value) -> bool {
             if (i + 1 >= args.size())
                 return false;
 

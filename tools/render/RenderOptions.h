@@ -15,15 +15,22 @@
 struct RenderOptions
 {
     /** What the invocation wants done. */
-    enum class Action { render, help, version, listPresets, listParams };
+    enum class Action
+    {
+        render,
+        help,
+        version,
+        listPresets,
+        listParams
+    };
 
     Action action = Action::render;
     juce::String inputPath;
     juce::String outputPath;
-    juce::String preset;                                        ///< factory name or .orvanepreset path; empty for none
-    std::vector<std::pair<juce::String, juce::String>> sets;   ///< ID and value text, in command-line order
+    juce::String preset;                                     ///< factory name or .orvanepreset path; empty for none
+    std::vector<std::pair<juce::String, juce::String>> sets; ///< ID and value text, in command-line order
     std::optional<int> channel;
-    juce::String bits = "24";                                   ///< "16", "24" or "32f"
+    juce::String bits = "24"; ///< "16", "24" or "32f"
     bool quiet = false;
 
     /** Parses argv; returns an error message, or an empty string on success. */
