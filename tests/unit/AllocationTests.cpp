@@ -38,7 +38,9 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
         SCOPED_TRACE (mono ? "mono" : "stereo");
         OrvaneChannelProcessor p;
         if (mono)
+        {
             ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        }
         const int channels = mono ? 1 : 2;
         p.prepareToPlay (48000.0, 512);
 
@@ -113,7 +115,9 @@ TEST (NoAllocation, WholeChainAtEveryOversamplingFactorAndWhileSwitching)
             SCOPED_TRACE (std::string (mono ? "mono" : "stereo") + ", prepared at osRealtime " + std::to_string (prepared));
             OrvaneChannelProcessor p;
             if (mono)
+            {
                 ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+            }
             const int channels = mono ? 1 : 2;
 
             for (const auto& [param, value] : engaged)

@@ -188,7 +188,9 @@ TEST (Compressor, TwoStageReleaseAfterABurst)
 
         // A single-stage release at the release time would be far below.
         if (tMs >= 700.0)
+        {
             EXPECT_GT (envelope, 5.0 * cascade (tMs, release, 20.0));
+        }
     }
 }
 

@@ -242,7 +242,9 @@ TEST (Equaliser, CoefficientsGlideWithAFiveMillisecondTimeConstant)
                 const double remaining = (now - to) / (from - to);
                 EXPECT_NEAR (remaining, std::pow (c, n), 1.0e-9) << n;
                 if (n == tau)
+                {
                     EXPECT_NEAR (remaining, std::exp (-1.0), 1.0e-9);
+                }
             }
         }
     }

@@ -456,5 +456,7 @@ TEST (PresetFolder, LivesInThePrivateTestHomeNotTheRealOne)
     EXPECT_TRUE (folder.getFullPathName().endsWith ("/TIRREL Audio/Orvane Channel/Presets"));
 
     if (const auto* account = getpwuid (getuid()))
+    {
         EXPECT_FALSE (folder.isAChildOf (juce::File (account->pw_dir)));
+    }
 }

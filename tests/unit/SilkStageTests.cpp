@@ -206,7 +206,9 @@ TEST (SilkStage, SmallSignalGainMatchesTheLinearisedStage)
 
         // Without oversampling the phase is the stage's own: nothing is delayed.
         if (index == 0)
+        {
             EXPECT_LT (std::abs (measured - expected), 2.0e-4);
+        }
     }
 }
 

@@ -224,7 +224,9 @@ TEST (WholeChain, DefaultsChangeTheSoundAndASavedStateRestoresItExactly)
         EXPECT_EQ (restored.getLatencySamples(), original.getLatencySamples());
 
         if (! c.settings.empty())
+        {
             EXPECT_GT (maxDifference (before, freshOut), 0.01f);
+        }
     }
 }
 
