@@ -95,7 +95,9 @@ TEST_P (HostBypass, KeepsTimeAtEveryOversamplingFactor)
         ASSERT_EQ (latency, hostLatency (*reference));
 
         if (oversampling > 0)
+        {
             ASSERT_GT (latency, 0);
+        }
 
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> out (2, blockSize), expected (2, blockSize);

@@ -165,7 +165,7 @@ TEST_P (HostedPlugin, ProcessesAudio)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * blockSize + i) / sampleRate));
+                buffer.setSample (ch, i, static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * blockSize + i) / sampleRate)));
 
         plugin->processBlock (buffer, midi);
 
@@ -230,4 +230,4 @@ TEST_P (HostedPlugin, RoundTripsStateThroughTheHost)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
                           ::testing::Values (orvane::test::PluginFormat::vst3, orvane::test::PluginFormat::lv2),
-                          [] (const auto& info) { return orvane::test::formatName (info.param); });
+                          [] (const auto& testInfo) { return orvane::test::formatName (testInfo.param); });
