@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    A square lamp button with the polarity symbol (a circle crossed by a slash),
+    lit amber while the polarity is inverted. A click toggles it; it reads the
+    parameter when it paints and repaints every 83 ms.
+*/
+class PolarityDot : public juce::Component,
+                    private juce::Timer
+{
+public:
+    /** The repaint period in milliseconds. */
+    static constexpr int repaintMilliseconds = 83;
+
+    /** Binds the button to parameterID. */
+    PolarityDot (juce::AudioProcessorValueTreeState& state, const char* parameterID);
+
+    ~PolarityDot() override;
+
+    /** The button and its symbol. */
+    void paint (juce::Graphics& g) override;
+
+    /** Any click toggles. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** Repaints, to show changes made elsewhere. */
+    void timerCallback() override;
+
+    /** True while the polarity is inverted. */
+    bool isInverted() const noexcept;
+
+private:
+    juce::RangedAudioParameter* parameter = nullptr;
+    std::atomic<float>* raw = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolarityDot)
+};
