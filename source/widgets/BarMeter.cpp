@@ -1,0 +1,153 @@
+#include "widgets/BarMeter.h"
+
+#include "editor/Colors.h"
+#include "editor/Fonts.h"
+#include "widgets/MeterGeometry.h"
+
+#include <cmath>
+
+namespace
+{
+    // The RMS shade rises halfway to a higher reading per update and falls 15 % of
+    // the way to a lower one.
+    constexpr float rmsRise = 0.5f;
+    constexpr float rmsFall = 0.15f;
+
+    // The scale is labelled every 12 dB down from the top.
+    constexpr float scaleStepDb = 12.0f;
+
+    // The hold line's colour: red above -6 dB, yellow above -18 dB.
+    constexpr float holdHighDb = -6.0f, holdMiddleDb = -18.0f;
+
+    // The gradient's middle colour sits at this share of the bar's height.
+    constexpr double meterMidPosition = 0.75;
+} // namespace
+
+BarMeter::BarMeter (const juce::String& labelText) : label (labelText)
+{
+}
+
+float BarMeter::toDb (float linear) noexcept
+{
+    return linear <= 0.0f ? floorDb : juce::jmax (20.0f * std::log10 (linear), floorDb);
+}
+
+juce::String BarMeter::readoutText (float holdDb)
+{
+    return holdDb > floorDb ? juce::String (holdDb, 1) : juce::String ("-inf");
+}
+
+void BarMeter::setPeakLinear (float left, float right)
+{
+    const float levels[] = { toDb (left), toDb (right) };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto d = levels[c];
+        peak[c] = juce::jmax (peak[c] - peakFallDb, d);
+
+        if (d >= hold[c])
+        {
+            hold[c] = d;
+            holdTicks[c] = 0;
+        }
+        else if (holdTicks[c]++ >= holdUpdates)
+        {
+            hold[c] = juce::jmax (hold[c] - holdFallDb, floorDb);
+        }
+
+        if (d >= 0.0f)
+            clip[c] = true;
+    }
+
+    repaint();
+}
+
+void BarMeter::setRmsLinear (float left, float right)
+{
+    const float levels[] = { toDb (left), toDb (right) };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto t = levels[c];
+        rms[c] = t > rms[c] ? (1.0f - rmsRise) * rms[c] + rmsRise * t : (1.0f - rmsFall) * rms[c] + rmsFall * t;
+    }
+}
+
+void BarMeter::setStereo (bool shouldBeStereo)
+{
+    if (stereo != shouldBeStereo)
+    {
+        stereo = shouldBeStereo;
+        repaint();
+    }
+}
+
+void BarMeter::mouseDown (const juce::MouseEvent&)
+{
+    clip = {};
+    hold = { floorDb, floorDb };
+    repaint();
+}
+
+void BarMeter::paint (juce::Graphics& g)
+{
+    MeterGeometry::paintFrame (g, getWidth(), getHeight());
+
+    const auto bars = stereo ? 2 : 1;
+    const MeterGeometry layout (getWidth(), getHeight(), bars);
+    const auto rt = layout.readoutHeight;
+
+    // The readout: a clip lamp and the held value per channel.
+    const auto cellWidth = layout.innerWidth / static_cast<float> (bars);
+    const auto lamp = juce::jmin (cellWidth, rt, 6.0f);
+    g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
+
+    for (int c = 0; c < bars; ++c)
+    {
+        const auto i = static_cast<size_t> (c);
+        const auto cellX = 5.0f + static_cast<float> (c) * cellWidth;
+        g.setColour (clip[i] ? Colors::meterHi : Colors::panelLine);
+        g.fillRoundedRectangle (cellX + 1.0f, 6.0f, lamp - 2.0f, rt - 2.0f, 2.0f);
+        g.setColour (clip[i] ? Colors::text.withAlpha (static_cast<juce::uint8> (0xe6)) : Colors::textDim);
+        g.drawText (readoutText (hold[i]), juce::Rectangle<float> (cellX + lamp + 1.0f, 5.0f, cellWidth - lamp - 2.0f, rt),
+                    juce::Justification::centredRight, true);
+    }
+
+    for (int c = 0; c < bars; ++c)
+    {
+        const auto i = static_cast<size_t> (c);
+        const auto bar = layout.bar (c);
+        const auto bottom = bar.getBottom();
+
+        g.setColour (Colors::panel);
+        g.fillRoundedRectangle (bar, 3.0f);
+
+        juce::ColourGradient level (Colors::meterLo, 0.0f, bottom, Colors::meterHi, 0.0f, bar.getY(), false);
+        level.addColour (meterMidPosition, Colors::meterMid);
+        g.setGradientFill (level);
+        const auto peakHeight = MeterGeometry::fraction (peak[i], floorDb, topDb) * bar.getHeight();
+        g.fillRect (bar.getX(), bottom - peakHeight, bar.getWidth(), peakHeight);
+
+        if (rms[i] > floorDb)
+        {
+            const auto rmsHeight = MeterGeometry::fraction (rms[i], floorDb, topDb) * bar.getHeight();
+            g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x38)));
+            g.fillRect (bar.getX(), bottom - rmsHeight, bar.getWidth(), rmsHeight);
+        }
+
+        if (hold[i] > floorDb)
+        {
+            g.setColour (hold[i] > holdHighDb ? Colors::meterHi : hold[i] > holdMiddleDb ? Colors::meterMid
+                                                                                         : Colors::meterLo);
+            g.fillRect (bar.getX(), bottom - MeterGeometry::fraction (hold[i], floorDb, topDb) * bar.getHeight() - 1.0f, bar.getWidth(), 2.0f);
+        }
+    }
+
+    const auto bottom = layout.barTop + layout.barHeight;
+
+    for (auto db = topDb; db >= floorDb; db -= scaleStepDb)
+        layout.paintScaleLabel (g, juce::String (juce::roundToInt (db)), bottom - MeterGeometry::fraction (db, floorDb, topDb) * layout.barHeight);
+
+    layout.paintLabel (g, label);
+}

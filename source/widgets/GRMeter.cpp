@@ -1,0 +1,72 @@
+#include "widgets/GRMeter.h"
+
+#include "editor/Colors.h"
+#include "editor/Fonts.h"
+#include "widgets/MeterGeometry.h"
+
+namespace
+{
+    // Below this a reduction reads as none: the readout dims.
+    constexpr float audibleReductionDb = 0.05f;
+    constexpr float scaleStepDb = 5.0f;
+} // namespace
+
+GRMeter::GRMeter (const juce::String& labelText) : label (labelText)
+{
+}
+
+void GRMeter::setGainReduction (float left, float right)
+{
+    reduction = { left, right };
+    repaint();
+}
+
+void GRMeter::setDual (bool shouldBeDual)
+{
+    if (dual != shouldBeDual)
+    {
+        dual = shouldBeDual;
+        repaint();
+    }
+}
+
+void GRMeter::paint (juce::Graphics& g)
+{
+    MeterGeometry::paintFrame (g, getWidth(), getHeight());
+
+    const auto bars = dual ? 2 : 1;
+    const MeterGeometry layout (getWidth(), getHeight(), bars);
+
+    for (int c = 0; c < bars; ++c)
+    {
+        const auto bar = layout.bar (c);
+        g.setColour (Colors::panel);
+        g.fillRoundedRectangle (bar, 3.0f);
+        g.setColour (Colors::accent);
+        g.fillRect (bar.withHeight (MeterGeometry::fraction (reduction[static_cast<size_t> (c)], 0.0f, fullScaleDb) * bar.getHeight()));
+    }
+
+    for (auto db = 0.0f; db <= fullScaleDb; db += scaleStepDb)
+        layout.paintScaleLabel (g, juce::String (juce::roundToInt (db)), layout.barTop + db / fullScaleDb * layout.barHeight);
+
+    const auto rt = layout.readoutHeight;
+    g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
+
+    const auto readout = [&g] (float value, juce::Rectangle<float> area) {
+        g.setColour (value > audibleReductionDb ? Colors::accent : Colors::textDim);
+        g.drawText (juce::String (value, 1), area, juce::Justification::centred, true);
+    };
+
+    if (dual)
+    {
+        const auto half = 0.5f * layout.innerWidth;
+        readout (reduction[0], { 5.0f, 5.0f, half, rt });
+        readout (reduction[1], { 5.0f + half, 5.0f, half, rt });
+    }
+    else
+    {
+        readout (reduction[0], { 5.0f, 5.0f, layout.innerWidth, rt });
+    }
+
+    layout.paintLabel (g, label);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/**
+    The compressor's gain-reduction meter ("GR"): a bar that grows down from the
+    top, 20 dB for the whole bar, with the value as a readout; two bars when the
+    channels are compressed separately. No timer: the page feeds it.
+*/
+class GRMeter : public juce::Component
+{
+public:
+    /** The reduction that fills a whole bar, in dB. */
+    static constexpr float fullScaleDb = 20.0f;
+
+    /** A meter with this label. */
+    explicit GRMeter (const juce::String& labelText);
+
+    /** Stores the two reductions (positive dB) and repaints. */
+    void setGainReduction (float left, float right);
+
+    /** Two bars instead of one; repaints when it changes. */
+    void setDual (bool shouldBeDual);
+
+    /** Frame, bars, scale, readout and label. */
+    void paint (juce::Graphics& g) override;
+
+    /** The reduction of channel 0 or 1. */
+    float getGainReduction (int channel) const noexcept { return reduction[static_cast<size_t> (channel)]; }
+
+    /** True while two bars are shown. */
+    bool isDual() const noexcept { return dual; }
+
+private:
+    juce::String label;
+    std::array<float, 2> reduction {};
+    bool dual = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
+};

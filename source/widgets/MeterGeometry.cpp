@@ -1,0 +1,70 @@
+#include "widgets/MeterGeometry.h"
+
+#include "editor/Colors.h"
+#include "editor/Fonts.h"
+
+namespace
+{
+    // The inner area starts this far in from the component's corner; the bars a
+    // little further, below the readout strip.
+    constexpr float innerInset = 5.0f;
+    constexpr float barInset = 7.0f;
+    constexpr float barGap = 3.0f;
+    constexpr float scaleLabelHeight = 14.0f;
+
+    const juce::Colour frameFill { 0xff0a0c0f };
+    const juce::Colour frameEdge { 0xff34383f };
+} // namespace
+
+MeterGeometry::MeterGeometry (int width, int height, int barCount)
+    : innerWidth (static_cast<float> (juce::jmax (width - 10, 0))),
+      innerHeight (static_cast<float> (juce::jmax (height - 10, 0))),
+      readoutHeight (juce::jmin (0.1f * innerHeight, 16.0f)),
+      scaleWidth (juce::jmin (0.4f * innerWidth, 24.0f)),
+      labelHeight (juce::jmin (0.12f * (innerHeight - readoutHeight), 16.0f)),
+      barTop (readoutHeight + barInset),
+      barHeight (juce::jmax (innerHeight - readoutHeight - labelHeight - 4.0f, 0.0f)),
+      bars (barCount),
+      barsWidth (juce::jmax (innerWidth - scaleWidth - 4.0f, 0.0f))
+{
+}
+
+juce::Rectangle<float> MeterGeometry::bar (int index) const noexcept
+{
+    if (bars < 2)
+        return { barInset, barTop, barsWidth, barHeight };
+
+    const auto w = (barsWidth - barGap) / 2.0f;
+    return { barInset + static_cast<float> (index) * (w + barGap), barTop, w, barHeight };
+}
+
+float MeterGeometry::fraction (float value, float bottom, float top) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (value - bottom) / (top - bottom));
+}
+
+void MeterGeometry::paintFrame (juce::Graphics& g, int width, int height)
+{
+    constexpr float corner = 4.0f;
+    const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    g.setColour (frameFill);
+    g.fillRoundedRectangle (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f), corner);
+    g.setColour (frameEdge);
+    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 5.0f, 0.0f), juce::jmax (h - 5.0f, 0.0f), corner, 1.0f);
+}
+
+void MeterGeometry::paintScaleLabel (juce::Graphics& g, const juce::String& text, float y) const
+{
+    g.setColour (Colors::textDim);
+    g.setFont (cbcFont (juce::jmin (0.42f * scaleWidth, 9.0f), false));
+    g.drawText (text, juce::Rectangle<float> (barInset + innerWidth - scaleWidth, y - scaleLabelHeight / 2.0f, scaleWidth - 3.0f, scaleLabelHeight),
+                juce::Justification::centredLeft, true);
+}
+
+void MeterGeometry::paintLabel (juce::Graphics& g, const juce::String& text) const
+{
+    g.setColour (Colors::text);
+    g.setFont (cbcFont (10.0f, true));
+    g.drawText (text, juce::Rectangle<float> (innerInset, innerHeight + innerInset - labelHeight, innerWidth, labelHeight),
+                juce::Justification::centred, true);
+}

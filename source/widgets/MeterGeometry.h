@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/**
+    The layout the bar meters share: a dark frame, a readout strip on top, a scale
+    column on the right, a label strip at the bottom and one or two bars.
+*/
+struct MeterGeometry
+{
+    /** Works the layout out for a meter of this size with this many bars (1 or 2). */
+    MeterGeometry (int width, int height, int barCount);
+
+    /** Width and height of the inner area, which starts at (5, 5). */
+    float innerWidth, innerHeight;
+
+    /** Height of the readout strip, width of the scale column, height of the label strip. */
+    float readoutHeight, scaleWidth, labelHeight;
+
+    /** Top and height of the bars. */
+    float barTop, barHeight;
+
+    /** The bar of channel index (0 or 1). */
+    juce::Rectangle<float> bar (int index) const noexcept;
+
+    /** The fraction a value takes of a scale from bottom to top, clamped to 0...1. */
+    static float fraction (float value, float bottom, float top) noexcept;
+
+    /** Draws the frame both meters sit in. */
+    static void paintFrame (juce::Graphics& g, int width, int height);
+
+    /** Draws a scale label with its vertical centre at y. */
+    void paintScaleLabel (juce::Graphics& g, const juce::String& text, float y) const;
+
+    /** Draws the meter's label in the bottom strip. */
+    void paintLabel (juce::Graphics& g, const juce::String& text) const;
+
+private:
+    int bars;
+    float barsWidth;
+};
