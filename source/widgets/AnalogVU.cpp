@@ -1,0 +1,219 @@
+#include "widgets/AnalogVU.h"
+
+#include "editor/EmbeddedImages.h"
+#include "editor/Fonts.h"
+
+#include <cmath>
+
+namespace
+{
+    // The scale is linear in amplitude from -20 VU (0.1) to +3 VU (1.4125) over the
+    // 104 degrees between the stops.
+    constexpr float leftEndAmplitude = 0.1f;
+    constexpr float amplitudeSpan = 1.312538f;
+    constexpr float lowestVu = -20.0f, highestVu = 3.0f;
+
+    // The gain-reduction source reads 0 VU at no reduction and falls to the left.
+    constexpr float largestShownReductionDb = 23.0f;
+
+    // Where the plate window sits in the bezel image, as shares of its size.
+    constexpr float windowSideShare = 0.078f, windowTopShare = 0.117f;
+    constexpr float bezelSubstituteInset = 7.0f;
+    constexpr float movementGap = 6.0f;
+
+    const juce::Colour plateTop { 0xfff0e4c0 }, plateBottom { 0xffe6d6a4 };
+    const juce::Colour scaleInk { 0xff6b5a32 }, arcInk { 0xff7a6b42 }, red { 0xffb03030 };
+    const juce::Colour bezelTop { 0xff33363c }, bezelBottom { 0xff0b0d11 };
+    const juce::Colour bezelTopEdge { 0x994a4e56 };
+    const juce::Colour windowFill { 0xff050608 }, windowEdge { 0x8c2b2d33 };
+
+    const float scaleMarks[] = { -20.0f, -10.0f, -7.0f, -5.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f };
+
+    juce::Colour alpha (juce::Colour c, int a) { return c.withAlpha (static_cast<juce::uint8> (a)); }
+
+    juce::Point<float> polar (juce::Point<float> pivot, float angle, float radius)
+    {
+        return pivot + juce::Point<float> (radius * std::sin (angle), -radius * std::cos (angle));
+    }
+} // namespace
+
+AnalogVU::AnalogVU() : face (loadEmbeddedImage ("vu_face.png")), bezel (loadEmbeddedImage ("vu_bezel.png"))
+{
+}
+
+void AnalogVU::setImages (const juce::Image& newFace, const juce::Image& newBezel)
+{
+    face = newFace;
+    bezel = newBezel;
+    repaint();
+}
+
+void AnalogVU::setStereo (bool shouldBeStereo)
+{
+    if (stereo != shouldBeStereo)
+    {
+        stereo = shouldBeStereo;
+        repaint();
+    }
+}
+
+void AnalogVU::setSource (int newSource)
+{
+    if (source != newSource)
+    {
+        source = newSource;
+        repaint();
+    }
+}
+
+void AnalogVU::setReferenceDb (float newReferenceDb)
+{
+    referenceDb = newReferenceDb;
+}
+
+void AnalogVU::setLevels (float left, float right)
+{
+    needle[0] += ballistics * (left - needle[0]);
+    needle[1] += ballistics * (right - needle[1]);
+    repaint();
+}
+
+float AnalogVU::angleForVu (float vu) noexcept
+{
+    if (vu < lowestVu)
+        return -stopAngle;
+
+    const auto amplitude = std::pow (10.0f, juce::jmin (vu, highestVu) / 20.0f);
+    return -stopAngle + 2.0f * stopAngle * (amplitude - leftEndAmplitude) / amplitudeSpan;
+}
+
+float AnalogVU::vuFor (float needleDb) const noexcept
+{
+    if (source == 2)
+        return -juce::jlimit (0.0f, largestShownReductionDb, needleDb);
+
+    return needleDb - referenceDb;
+}
+
+std::vector<juce::Rectangle<float>> AnalogVU::movements() const
+{
+    const auto w = static_cast<float> (juce::jmax (getWidth() - 2, 0));
+    const auto h = static_cast<float> (juce::jmax (getHeight() - 2, 0));
+
+    if (! stereo)
+        return { { 1.0f, 1.0f, w, h } };
+
+    const auto top = juce::jmin (h, (h - movementGap) / 2.0f);
+    const auto gap = juce::jmin (movementGap, h - top);
+    return { { 1.0f, 1.0f, w, top }, { 1.0f, 1.0f + top + gap, w, h - top - gap } };
+}
+
+void AnalogVU::paint (juce::Graphics& g)
+{
+    const auto areas = movements();
+
+    for (size_t i = 0; i < areas.size(); ++i)
+    {
+        const auto m = areas[i];
+        const auto label = stereo ? (i == 0 ? "L" : "R") : "VU";
+
+        if (bezel.isValid())
+        {
+            paintMovement (g, { m.getX() + windowSideShare * m.getWidth(), m.getY() + windowTopShare * m.getHeight(), m.getWidth() - 2.0f * windowSideShare * m.getWidth(), m.getHeight() - 2.0f * windowTopShare * m.getHeight() },
+                           needle[i], label);
+            g.drawImage (bezel, m, juce::RectanglePlacement::stretchToFit);
+        }
+        else
+        {
+            drawBezel (g, m);
+            paintMovement (g, m.reduced (bezelSubstituteInset), needle[i], label);
+        }
+    }
+}
+
+void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label)
+{
+    constexpr float corner = 5.0f;
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+
+    juce::Graphics::ScopedSaveState state (g);
+    juce::Path plate;
+    plate.addRoundedRectangle (r, corner);
+
+    if (face.isValid())
+    {
+        g.reduceClipRegion (plate);
+        g.drawImage (face, r, juce::RectanglePlacement::stretchToFit);
+    }
+    else
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (plateTop, y, plateBottom, y + h));
+        g.fillPath (plate);
+        g.reduceClipRegion (plate);
+    }
+
+    // Glass sheen and the shadow the bezel casts on the plate.
+    g.setGradientFill (juce::ColourGradient::vertical (alpha (juce::Colours::white, 0x0d), y, alpha (juce::Colours::white, 0), y + 0.26f * h));
+    g.fillRect (r);
+    g.setGradientFill (juce::ColourGradient::vertical (alpha (juce::Colours::black, 0x38), y, alpha (juce::Colours::black, 0), y + 9.0f));
+    g.fillRect (x, y, w, 10.0f);
+    g.setGradientFill (juce::ColourGradient::horizontal (alpha (juce::Colours::black, 0x24), x, alpha (juce::Colours::black, 0), x + 8.0f));
+    g.fillRect (x, y, 9.0f, h);
+
+    const auto pivot = juce::Point<float> (x + w / 2.0f, y + 1.22f * h);
+    const auto radius = 1.10f * h;
+
+    juce::Path arc;
+    arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -stopAngle, stopAngle, true);
+    g.setColour (arcInk);
+    g.strokePath (arc, juce::PathStrokeType (1.2f));
+
+    g.setFont (cbcFont (juce::jlimit (5.5f, 7.5f, 0.1f * h), true));
+
+    for (const auto mark : scaleMarks)
+    {
+        const auto angle = angleForVu (mark);
+        const auto over = mark > 0.0f;
+        const auto colour = over ? red : scaleInk;
+        g.setColour (colour);
+        g.drawLine (juce::Line<float> (polar (pivot, angle, radius - 5.0f), polar (pivot, angle, radius)), over ? 1.6f : 1.1f);
+        g.drawText (juce::String (juce::roundToInt (std::abs (mark))),
+                    juce::Rectangle<float> (14.0f, 10.0f).withCentre (polar (pivot, angle, radius - 10.0f)),
+                    juce::Justification::centred, false);
+    }
+
+    g.setFont (cbcFont (juce::jlimit (9.0f, 13.0f, 0.18f * h), true));
+    g.setColour (scaleInk);
+    g.drawText ("-", juce::Rectangle<float> (x + 4.0f, y + 0.6f * h - 8.0f, 12.0f, 16.0f), juce::Justification::centred, false);
+    g.setColour (red);
+    g.drawText ("+", juce::Rectangle<float> (x + w - 16.0f, y + 0.6f * h - 8.0f, 12.0f, 16.0f), juce::Justification::centred, false);
+
+    g.setColour (red);
+    g.drawLine (juce::Line<float> (pivot, polar (pivot, angleForVu (vuFor (needleDb)), radius)), 2.0f);
+
+    static const char* const sourceNames[] = { "IN", "OUT", "GR" };
+    g.setColour (scaleInk);
+    g.setFont (cbcFont (juce::jmin (0.18f * h, 9.0f), true));
+    g.drawText (sourceNames[juce::jlimit (0, 2, source)], juce::Rectangle<float> (x + 6.0f, y + 6.0f, juce::jmax (w - 12.0f, 0.0f), 12.0f),
+                juce::Justification::topLeft, false);
+    g.drawText (label, juce::Rectangle<float> (x + 6.0f, y + 0.92f * h - 13.0f, w - 12.0f, 12.0f), juce::Justification::bottomLeft, false);
+}
+
+void AnalogVU::drawBezel (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    constexpr float corner = 6.0f;
+    g.setGradientFill (juce::ColourGradient::vertical (bezelTop, r.getY(), bezelBottom, r.getBottom()));
+    g.fillRoundedRectangle (r, corner);
+
+    g.setColour (bezelTopEdge);
+    g.drawLine (r.getX() + 6.0f, r.getY() + 0.7f, r.getRight() - 6.0f, r.getY() + 0.7f, 1.0f);
+    g.setColour (alpha (juce::Colours::black, 0x99));
+    g.drawLine (r.getX() + 6.0f, r.getBottom() - 0.7f, r.getRight() - 6.0f, r.getBottom() - 0.7f, 1.0f);
+
+    constexpr float windowCorner = 4.2f;
+    const auto window = r.reduced (bezelSubstituteInset).expanded (2.5f);
+    g.setColour (windowFill);
+    g.fillRoundedRectangle (window, windowCorner);
+    g.setColour (windowEdge);
+    g.drawRoundedRectangle (window.reduced (0.5f), windowCorner, 1.0f);
+}
