@@ -1,0 +1,397 @@
+#include "widgets/EQCurveDisplay.h"
+
+#include "editor/Colors.h"
+#include "editor/Fonts.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+    // The plot's corner inside the component, and what the axes leave around it.
+    constexpr float plotLeft = 28.0f, plotTop = 12.0f, plotMargin = 40.0f;
+
+    // Axes: 20 Hz to 20 kHz (three decades), +-12 dB for the curve, -60...0 dB for the spectra.
+    constexpr float lowestHz = 20.0f, decades = 1000.0f;
+    constexpr float curveRangeDb = 12.0f;
+    constexpr float spectrumFloorDb = -60.0f;
+    constexpr float responseFloorDb = -60.0f;
+    constexpr float silentDb = -100.0f;
+
+    // The response model runs at a fixed rate, whatever the host's.
+    constexpr double modelRate = 48000.0;
+    constexpr double bandQ = 0.7, highPassQ = 0.7071;
+    constexpr float highPassOffHz = 20.5f;
+
+    // Spectrum smoothing: the share of each new analysis.
+    constexpr float spectrumNewShare = 0.4f;
+
+    // Nodes are grabbed within this box around them.
+    constexpr float grabWidth = 22.0f, grabHeight = 40.0f;
+
+    // The mid band can be dragged over this range.
+    constexpr float midLowestHz = 220.0f, midHighestHz = 7000.0f;
+
+    const juce::Colour frameFill { 0xff0a0c0f };
+    const juce::Colour frameEdge { 0xff34383f };
+
+    struct Biquad
+    {
+        double b0, b1, b2, a0, a1, a2;
+
+        double magnitudeAt (double omega) const
+        {
+            const auto z1 = std::polar (1.0, -omega);
+            const auto z2 = z1 * z1;
+            return std::abs (b0 + b1 * z1 + b2 * z2) / std::abs (a0 + a1 * z1 + a2 * z2);
+        }
+    };
+
+    // The Audio EQ Cookbook's shelves, bell and high-pass.
+    Biquad lowShelf (double f0, double gainDb)
+    {
+        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
+        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ), k = 2.0 * std::sqrt (A) * alpha;
+        return { A * ((A + 1) - (A - 1) * c + k), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - k),
+                 (A + 1) + (A - 1) * c + k, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - k };
+    }
+
+    Biquad highShelf (double f0, double gainDb)
+    {
+        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
+        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ), k = 2.0 * std::sqrt (A) * alpha;
+        return { A * ((A + 1) + (A - 1) * c + k), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - k),
+                 (A + 1) - (A - 1) * c + k, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - k };
+    }
+
+    Biquad bell (double f0, double gainDb)
+    {
+        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
+        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ);
+        return { 1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A };
+    }
+
+    Biquad highPass (double f0)
+    {
+        const auto w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
+        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * highPassQ);
+        return { (1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha };
+    }
+
+    juce::Colour withAlpha (juce::Colour c, int alpha) { return c.withAlpha (static_cast<juce::uint8> (alpha)); }
+
+    struct GridLine
+    {
+        float hz;
+        const char* text;
+    };
+
+    const GridLine frequencyGrid[] = { { 20.0f, "20" }, { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" }, { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" }, { 10000.0f, "10k" }, { 20000.0f, "20k" } };
+    const std::pair<float, const char*> levelGrid[] = { { -12.0f, "-12" }, { -6.0f, "-6" }, { 0.0f, "0" }, { 6.0f, "+6" }, { 12.0f, "+12" } };
+} // namespace
+
+EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& state, std::shared_ptr<MeterState> meters)
+    : parameters (state),
+      meterState (std::move (meters))
+{
+    outputSpectrum.fill (silentDb);
+    silkSpectrum.fill (silentDb);
+    startTimer (refreshMilliseconds);
+}
+
+EQCurveDisplay::~EQCurveDisplay()
+{
+    stopTimer();
+}
+
+float EQCurveDisplay::raw (const char* parameterID) const
+{
+    const auto* value = parameters.getRawParameterValue (parameterID);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+bool EQCurveDisplay::eqIsOn() const
+{
+    return raw ("eqOn") > 0.5f;
+}
+
+float EQCurveDisplay::magnitudeDb (float frequency) const
+{
+    const auto omega = juce::MathConstants<double>::twoPi * static_cast<double> (frequency) / modelRate;
+    double magnitude = 1.0;
+
+    if (eqIsOn())
+    {
+        magnitude *= lowShelf (raw ("lfFreqHi") > 0.5f ? 150.0 : 60.0, raw ("lfGain")).magnitudeAt (omega);
+        magnitude *= bell (raw ("mfFreq"), raw ("mfGain")).magnitudeAt (omega);
+        magnitude *= highShelf (raw ("hfFreqHi") > 0.5f ? 16000.0 : 8000.0, raw ("hfGain")).magnitudeAt (omega);
+    }
+
+    if (const auto hpf = raw ("hpfFreq"); hpf > highPassOffHz)
+        magnitude *= highPass (hpf).magnitudeAt (omega);
+
+    if (! (magnitude > 0.0))
+        return responseFloorDb;
+
+    return juce::jmax (static_cast<float> (20.0 * std::log10 (magnitude)), responseFloorDb);
+}
+
+float EQCurveDisplay::plotWidth() const noexcept { return juce::jmax (static_cast<float> (getWidth()) - plotMargin, 0.0f); }
+float EQCurveDisplay::plotHeight() const noexcept { return juce::jmax (static_cast<float> (getHeight()) - plotMargin, 0.0f); }
+
+float EQCurveDisplay::xForFrequency (float frequency) const noexcept
+{
+    return plotLeft + plotWidth() * juce::jlimit (0.0f, 1.0f, std::log (frequency / lowestHz) / std::log (decades));
+}
+
+float EQCurveDisplay::frequencyForX (float x) const noexcept
+{
+    const auto t = (x - plotLeft) / plotWidth();
+    return t < 0.0f ? lowestHz : lowestHz * std::pow (decades, juce::jmin (t, 1.0f));
+}
+
+float EQCurveDisplay::yForCurveDb (float db) const noexcept
+{
+    const auto half = plotHeight() / 2.0f;
+    return plotTop + half + half * (-juce::jlimit (-curveRangeDb, curveRangeDb, db) / curveRangeDb);
+}
+
+int EQCurveDisplay::binForFrequency (float frequency, double sampleRate) noexcept
+{
+    const auto bin = static_cast<int> (static_cast<double> (frequency) / (sampleRate / 2.0) * binCount);
+    return juce::jlimit (0, binCount - 1, bin);
+}
+
+juce::Point<float> EQCurveDisplay::nodePosition (int node) const
+{
+    float frequency = 0.0f;
+
+    if (node == lfNode)
+        frequency = raw ("lfFreqHi") > 0.5f ? 150.0f : 60.0f;
+    else if (node == mfNode)
+        frequency = raw ("mfFreq");
+    else
+        frequency = raw ("hfFreqHi") > 0.5f ? 16000.0f : 8000.0f;
+
+    return { xForFrequency (frequency), yForCurveDb (magnitudeDb (frequency)) };
+}
+
+int EQCurveDisplay::hitTest (juce::Point<float> point) const
+{
+    if (! eqIsOn())
+        return noNode;
+
+    int found = noNode;
+    float distance = 0.0f;
+
+    for (const auto node : { lfNode, mfNode, hfNode })
+    {
+        const auto at = nodePosition (node);
+        const auto dx = std::abs (point.x - at.x);
+
+        if (dx < grabWidth && std::abs (point.y - at.y) < grabHeight && (found == noNode || dx < distance))
+        {
+            found = node;
+            distance = dx;
+        }
+    }
+
+    return found;
+}
+
+void EQCurveDisplay::setParam (const char* parameterID, float value)
+{
+    if (auto* parameter = parameters.getParameter (parameterID))
+        parameter->setValueNotifyingHost (parameter->getNormalisableRange().convertTo0to1 (value));
+}
+
+void EQCurveDisplay::analyse (const std::array<std::atomic<float>, MeterState::ringSize>& ring, int writePosition,
+                              std::array<float, fftSize * 2>& work, std::array<float, binCount>& spectrum)
+{
+    for (int i = 0; i < fftSize; ++i)
+        work[static_cast<size_t> (i)] = ring[static_cast<size_t> ((writePosition + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
+
+    window.multiplyWithWindowingTable (work.data(), static_cast<size_t> (fftSize));
+    std::fill (work.begin() + fftSize, work.end(), 0.0f);
+    fft.performFrequencyOnlyForwardTransform (work.data());
+
+    for (size_t k = 0; k < static_cast<size_t> (binCount); ++k)
+    {
+        const auto level = juce::jmax (20.0f * std::log10 (work[k] / static_cast<float> (binCount) + 1.0e-9f), silentDb);
+        spectrum[k] = (1.0f - spectrumNewShare) * spectrum[k] + spectrumNewShare * level;
+    }
+}
+
+void EQCurveDisplay::timerCallback()
+{
+    if (meterState != nullptr)
+    {
+        analyse (meterState->outputRing, meterState->outputRingPos.load(), outputWork, outputSpectrum);
+        analyse (meterState->silkRing, meterState->silkRingPos.load(), silkWork, silkSpectrum);
+        spectrumReady = true;
+    }
+
+    repaint();
+}
+
+void EQCurveDisplay::paint (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    const auto pw = plotWidth(), ph = plotHeight();
+
+    g.setColour (frameFill);
+    g.fillRoundedRectangle (2.0f, 2.0f, w - 4.0f, h - 4.0f, 4.0f);
+    g.setColour (frameEdge);
+    g.drawRoundedRectangle (2.5f, 2.5f, w - 5.0f, h - 5.0f, 4.0f, 1.0f);
+
+    g.setFont (cbcFont (9.0f, false));
+
+    for (const auto& line : frequencyGrid)
+    {
+        if (ph <= 0.0f)
+            break;
+
+        const auto x = std::trunc (xForFrequency (line.hz));
+        g.setColour (Colors::panelLine);
+        g.fillRect (x, plotTop, 1.0f, ph);
+        g.setColour (Colors::textDim);
+        g.drawText (line.text, juce::Rectangle<float> (x - 16.0f, plotTop + 1.0f + ph, 32.0f, 12.0f), juce::Justification::centred, false);
+    }
+
+    const auto titleHeight = juce::jmin (12.0f, h - 8.0f);
+    g.setColour (Colors::text);
+    g.setFont (cbcFont (10.0f, true));
+    g.drawText ("EQ CURVE", juce::Rectangle<float> (4.0f, h - 4.0f - titleHeight, w - 8.0f, titleHeight), juce::Justification::centred, false);
+
+    g.setFont (cbcFont (9.0f, false));
+
+    for (const auto& [db, text] : levelGrid)
+    {
+        const auto y = yForCurveDb (db);
+
+        if (pw > 0.0f)
+        {
+            g.setColour (db == 0.0f ? Colors::panelLine.brighter (0.3f) : Colors::panelLine);
+            g.fillRect (plotLeft, std::trunc (y), pw, 1.0f);
+        }
+
+        g.setColour (Colors::textDim);
+        g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, 20.0f, 12.0f), juce::Justification::centredRight, false);
+    }
+
+    const auto columns = juce::jmax (static_cast<int> (pw), 2);
+    const auto bottom = plotTop + ph;
+
+    if (spectrumReady)
+    {
+        const auto rate = meterState != nullptr ? meterState->sampleRate.load() : modelRate;
+
+        const auto drawSpectrum = [&] (const std::array<float, binCount>& spectrum, juce::Colour colour, int fillAlpha, int lineAlpha, float thickness) {
+            juce::Path line;
+
+            for (int i = 0; i < columns; ++i)
+            {
+                const auto x = plotLeft + static_cast<float> (i);
+                const auto level = spectrum[static_cast<size_t> (binForFrequency (frequencyForX (x), rate))];
+                const auto y = juce::jlimit (plotTop, bottom, bottom - (level - spectrumFloorDb) / -spectrumFloorDb * ph);
+
+                if (i == 0)
+                    line.startNewSubPath (x, y);
+                else
+                    line.lineTo (x, y);
+            }
+
+            auto area = line;
+            area.lineTo (plotLeft + static_cast<float> (columns - 1), bottom);
+            area.lineTo (plotLeft, bottom);
+            area.closeSubPath();
+            g.setColour (withAlpha (colour, fillAlpha));
+            g.fillPath (area);
+            g.setColour (withAlpha (colour, lineAlpha));
+            g.strokePath (line, juce::PathStrokeType (thickness));
+        };
+
+        drawSpectrum (outputSpectrum, Colors::accent2, 0x1f, 0x73, 1.0f);
+        drawSpectrum (silkSpectrum, Colors::amber, 0x24, 0x8c, 1.2f);
+    }
+
+    juce::Path curve;
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto x = plotLeft + static_cast<float> (i);
+        const auto y = yForCurveDb (magnitudeDb (frequencyForX (x)));
+
+        if (i == 0)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+
+    const auto zero = yForCurveDb (0.0f);
+    auto curveArea = curve;
+    curveArea.lineTo (plotLeft + static_cast<float> (columns - 1), zero);
+    curveArea.lineTo (plotLeft, zero);
+    curveArea.closeSubPath();
+    g.setColour (withAlpha (Colors::accent, 0x1f));
+    g.fillPath (curveArea);
+    g.setColour (Colors::accent);
+    g.strokePath (curve, juce::PathStrokeType (2.0f));
+
+    if (eqIsOn())
+    {
+        for (const auto node : { lfNode, mfNode, hfNode })
+        {
+            const auto at = nodePosition (node);
+            const auto dot = [&g, at] (float radius, juce::Colour colour) {
+                g.setColour (colour);
+                g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (at));
+            };
+            dot (4.0f, Colors::panel);
+            dot (3.0f, Colors::accent);
+            dot (1.5f, Colors::text);
+        }
+    }
+}
+
+void EQCurveDisplay::mouseMove (const juce::MouseEvent& event)
+{
+    setMouseCursor (hitTest (event.position) != noNode ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void EQCurveDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    draggedNode = hitTest (event.position);
+}
+
+void EQCurveDisplay::dragTo (juce::Point<float> position)
+{
+    if (draggedNode == noNode)
+        return;
+
+    const auto t = (position.y - plotTop) / plotHeight();
+    const auto gain = juce::jlimit (-curveRangeDb, curveRangeDb, t < 0.0f ? curveRangeDb : (0.5f - juce::jmin (t, 1.0f)) * 2.0f * curveRangeDb);
+    static const char* const gainIDs[] = { nullptr, "lfGain", "mfGain", "hfGain" };
+    setParam (gainIDs[draggedNode], gain);
+
+    if (draggedNode == mfNode)
+        setParam ("mfFreq", juce::jlimit (midLowestHz, midHighestHz, frequencyForX (position.x)));
+}
+
+void EQCurveDisplay::mouseDrag (const juce::MouseEvent& event)
+{
+    dragTo (event.position);
+}
+
+void EQCurveDisplay::mouseUp (const juce::MouseEvent&)
+{
+    draggedNode = noNode;
+}
+
+void EQCurveDisplay::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    static const char* const gainIDs[] = { nullptr, "lfGain", "mfGain", "hfGain" };
+
+    if (const auto node = hitTest (event.position); node != noNode)
+        setParam (gainIDs[node], 0.0f);
+}

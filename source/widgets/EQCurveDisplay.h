@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "dsp/MeterState.h"
+
+#include <array>
+#include <memory>
+
+/**
+    The equaliser's graph: over 20 Hz to 20 kHz, the spectrum of the output and of
+    what the Silk stage adds, the response of the high-pass filter and the three
+    bands (a model of its own, at 48 kHz), and a draggable node per band. Dragging
+    sets the band's gain (and the mid band's frequency); a double-click resets the
+    gain. It refreshes from its own 33 ms timer.
+*/
+class EQCurveDisplay : public juce::Component,
+                       private juce::Timer
+{
+public:
+    /** The refresh period in milliseconds. */
+    static constexpr int refreshMilliseconds = 33;
+
+    /** The analysis size: 2048 points (an FFT of order 11), 1024 bins shown. */
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int binCount = fftSize / 2;
+
+    /** The nodes: none, then the three bands. */
+    enum Node
+    {
+        noNode = 0,
+        lfNode = 1,
+        mfNode = 2,
+        hfNode = 3
+    };
+
+    /** A display of the parameters of state, with the rings of meters (may be empty). */
+    EQCurveDisplay (juce::AudioProcessorValueTreeState& state, std::shared_ptr<MeterState> meters);
+
+    ~EQCurveDisplay() override;
+
+    /** The modelled response at frequency in dB, floored at -60. */
+    float magnitudeDb (float frequency) const;
+
+    /** The node under a point, or noNode. */
+    int hitTest (juce::Point<float> point) const;
+
+    /** Writes a parameter in its own units (nothing for an unknown ID). */
+    void setParam (const char* parameterID, float value);
+
+    /** The frame, grids, spectra, response curve and nodes. */
+    void paint (juce::Graphics& g) override;
+
+    /** One analysis of both rings and a repaint. */
+    void timerCallback() override;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+
+    /** Geometry of the plot for the current size. */
+    float xForFrequency (float frequency) const noexcept;
+    float frequencyForX (float x) const noexcept;
+    float yForCurveDb (float db) const noexcept;
+
+    /** Where a node sits now (on the curve, at its band's frequency). */
+    juce::Point<float> nodePosition (int node) const;
+
+    /** The FFT bin a frequency is read from at this sample rate. */
+    static int binForFrequency (float frequency, double sampleRate) noexcept;
+
+    /** The smoothed spectra in dB per bin, and whether one has been computed. */
+    const std::array<float, binCount>& getOutputSpectrum() const noexcept { return outputSpectrum; }
+    const std::array<float, binCount>& getSilkSpectrum() const noexcept { return silkSpectrum; }
+    bool hasSpectrum() const noexcept { return spectrumReady; }
+
+    /** The node being dragged, or noNode. */
+    int getDraggedNode() const noexcept { return draggedNode; }
+
+private:
+    float raw (const char* parameterID) const;
+    bool eqIsOn() const;
+    void analyse (const std::array<std::atomic<float>, MeterState::ringSize>& ring, int writePosition,
+                  std::array<float, fftSize * 2>& work, std::array<float, binCount>& spectrum);
+    void dragTo (juce::Point<float> position);
+
+    float plotWidth() const noexcept;
+    float plotHeight() const noexcept;
+
+    juce::AudioProcessorValueTreeState& parameters;
+    std::shared_ptr<MeterState> meterState;
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::hann, true };
+    std::array<float, fftSize * 2> outputWork {}, silkWork {};
+    std::array<float, binCount> outputSpectrum {}, silkSpectrum {};
+    bool spectrumReady = false;
+    int draggedNode = noNode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveDisplay)
+};
