@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "dsp/MeterState.h"
+
+#include <array>
+#include <memory>
+
+/**
+    A strip chart of the last three seconds: the gain reduction as a red trace
+    hanging from the top line, the input level as a grey trace, on one 0 to -40 dB
+    scale, with the current reduction as a readout. It samples the meter record on
+    its own 33 ms timer; it takes no mouse input.
+*/
+class GRHistoryDisplay : public juce::Component,
+                         private juce::Timer
+{
+public:
+    /** Points in each history: 90 ticks of 33 ms, about 3 s. */
+    static constexpr int historyLength = 90;
+
+    /** The sampling period in milliseconds. */
+    static constexpr int tickMilliseconds = 33;
+
+    /** The bottom of the scale in dB. */
+    static constexpr float floorDb = -40.0f;
+
+    /** Samples meters (may be null: silence without reduction). */
+    explicit GRHistoryDisplay (std::shared_ptr<MeterState> meters);
+
+    ~GRHistoryDisplay() override;
+
+    /** One history step and a repaint. */
+    void timerCallback() override;
+
+    /** Frame, scale, traces and texts. */
+    void paint (juce::Graphics& g) override;
+
+    /** The readout for a reduction: "GR -3.2 dB" above 0.05 dB, else "GR 0.0 dB". */
+    static juce::String readoutText (float reductionDb);
+
+    /** The histories, oldest first. */
+    const std::array<float, historyLength>& getReductionHistory() const noexcept { return reduction; }
+    const std::array<float, historyLength>& getLevelHistory() const noexcept { return level; }
+
+private:
+    std::shared_ptr<MeterState> meterState;
+    std::array<float, historyLength> reduction {};
+    std::array<float, historyLength> level {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
+};
