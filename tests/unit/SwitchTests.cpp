@@ -2,6 +2,7 @@
 
 #include "editor/Colors.h"
 #include "processor/OrvaneChannelProcessor.h"
+#include "support/MessagePump.h"
 #include "support/PictureHarness.h"
 #include "widgets/FreqSwitch.h"
 #include "widgets/PolarityDot.h"
@@ -236,4 +237,44 @@ TEST_F (SwitchTest, ChangesFromTheHostShowAtTheNextPaint)
     const auto after = pictures::snapshot (patch, "push_selector_gr");
     EXPECT_EQ (selector.selectedIndex(), 2);
     EXPECT_GT (greenness (after, { 76.0f, 0.0f, 34.0f, 18.0f }), greenness (before, { 76.0f, 0.0f, 34.0f, 18.0f }) + 15);
+}
+
+namespace
+{
+    /** A widget that counts the ticks of its repaint poll. */
+    template <typename Widget>
+    struct Counted : Widget
+    {
+        using Widget::Widget;
+
+        void timerCallback() override
+        {
+            ++ticks;
+            Widget::timerCallback();
+        }
+
+        int ticks = 0;
+    };
+} // namespace
+
+TEST_F (SwitchTest, RepaintPollsRunAtTheirPeriods)
+{
+    // The widgets read their parameters when they paint; the polls make them paint
+    // after a change from elsewhere. In 400 ms a 66 ms poll ticks about six times and
+    // an 83 ms one about five (a busy machine may fire a timer late, never early).
+    Counted<FreqSwitch> freqSwitch (state, "lfFreqHi", "60", "150", "LF FREQ");
+    Counted<PushSelector> selector (state, "vuSource", juce::StringArray { "IN", "OUT", "GR" }, Colors::accent, juce::Array<juce::Colour> {});
+    Counted<SectionToggle> toggle (state, "eqOn", Colors::accent, juce::String(), SectionToggle::Style::Slide);
+    Counted<PolarityDot> polarity (state, "polarity");
+
+    orvane::test::pumpMessages (400);
+
+    EXPECT_GE (freqSwitch.ticks, 2);
+    EXPECT_LE (freqSwitch.ticks, 400 / FreqSwitch::repaintMilliseconds);
+
+    for (const auto ticks : { selector.ticks, toggle.ticks, polarity.ticks })
+    {
+        EXPECT_GE (ticks, 2);
+        EXPECT_LE (ticks, 400 / PushSelector::repaintMilliseconds);
+    }
 }
