@@ -54,7 +54,7 @@ light_source { P(1.5, -1.2, 2.0) * 10 color rgb 0.16 shadowless }
 box {
   <-3, -0.05, -3>, <3, 0.05, 3>
   pigment { rgb 1 } finish { ambient 0 diffuse 0 emission 2.2 }
-  rotate x * 0 translate LampDir * 12
+  translate LampDir * 12
   no_image no_shadow
 }
 sphere {
@@ -117,7 +117,6 @@ sphere {
     }
     #local I = I + 1;
   #end
-  // A plain band at the bottom of the grip, where the fingers do not reach.
 }
 
 // Rounded top edge of the grip carrying the turned metal ring.
