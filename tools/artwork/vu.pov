@@ -1,14 +1,14 @@
-// Orvane Channel VU meter: the backlit plate (Part 0, 600 x 352) and the bezel that frames it
-// (Part 1, 600 x 400, its window left empty for the plate).
+// Orvane Channel VU meter: the backlit plate (Piece 0, 600 x 352) and the bezel that frames it
+// (Piece 1, 600 x 400, its window left empty for the plate).
 //
 // World units are the image's pixels; the image's y runs downwards, the scene's upwards, so
 // Y() converts. The camera looks along +z at faces lying in z = 0.
 #version 3.7;
 global_settings { assumed_gamma 1.0 max_trace_level 5 }
 
-#ifndef (Part) #declare Part = 0; #end
+#ifndef (Piece) #declare Piece = 0; #end
 #declare W = 600;
-#declare H = (Part = 0 ? 352 : 400);
+#declare H = (Piece = 0 ? 352 : 400);
 #macro Y(V) (H - (V)) #end
 
 camera {
@@ -32,7 +32,7 @@ light_source {
 }
 light_source { <W / 2, H / 2, -4000> color rgb 0.15 shadowless }
 
-#if (Part = 0)
+#if (Piece = 0)
   // ------------------------------------------------------------ the plate
   // Lamps behind the plate, low in the middle of the meter, light it through: the glow is
   // an emission that falls off with the distance from a point just below the bottom edge,
