@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "dsp/MeterState.h"
+#include "widgets/AnalogVU.h"
+#include "widgets/BarMeter.h"
+#include "widgets/EQCurveDisplay.h"
+#include "widgets/FreqSwitch.h"
+#include "widgets/GRHistoryDisplay.h"
+#include "widgets/GRMeter.h"
+#include "widgets/LabeledKnob.h"
+#include "widgets/PolarityDot.h"
+#include "widgets/PushSelector.h"
+#include "widgets/SectionToggle.h"
+
+#include <array>
+#include <memory>
+
+/**
+    Everything below the editor's header, laid out as a rack: an upper rack of
+    displays (EQ curve, gain-reduction history, IN/GR/OUT meters) that the compact
+    view hides, and a lower rack of seven sections (INPUT, FILTER, EQ, COMP, VU,
+    BLOOM, OUTPUT) between a name plate and a maker's seal. The editor sets
+    `compact` and calls updateMeters on every tick.
+*/
+class ChannelPage : public juce::Component
+{
+public:
+    /** Creates and binds every control and display. */
+    ChannelPage (juce::AudioProcessorValueTreeState& state, std::shared_ptr<MeterState> meters);
+
+    ~ChannelPage() override;
+
+    /** One metering tick: meters, VU, the stereo-only controls and the Silk caption. */
+    void updateMeters (MeterState& m);
+
+    /** Lays out both racks (or only the lower one in the compact view). */
+    void resized() override;
+
+    /** Rack panels (when the art is missing), the display well, frames, titles, plate and seal. */
+    void paint (juce::Graphics& g) override;
+
+    /** The glass over the display rack. */
+    void paintOverChildren (juce::Graphics& g) override;
+
+    /** Lays out the seven sections of the lower rack in area. */
+    void layoutLower (juce::Rectangle<int> area);
+
+    /** Paints one rack panel (used when the background art is missing). */
+    void drawRack (juce::Graphics& g, juce::Rectangle<int> r);
+
+    /** The compact view: set by the editor, which then lays the page out again. */
+    bool compact = false;
+
+    /** The section order of `sections` and `titles`. */
+    enum Section
+    {
+        input,
+        filter,
+        eq,
+        comp,
+        vu,
+        bloom,
+        output,
+        sectionCount
+    };
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    EQCurveDisplay eqDisplay;
+    GRHistoryDisplay grHistory;
+
+    std::unique_ptr<LabeledKnob> inputGainKnob, outputGainKnob;
+    std::unique_ptr<PolarityDot> polarityDot;
+    std::unique_ptr<LabeledKnob> hpfFreqKnob, lfGainKnob, hfGainKnob, mfGainKnob, mfFreqKnob;
+    std::unique_ptr<SectionToggle> eqOnToggle;
+    std::unique_ptr<FreqSwitch> lfFreqSwitch, hfFreqSwitch;
+    std::unique_ptr<LabeledKnob> compThreshKnob, compReleaseKnob, compMakeupKnob, compScHpfKnob;
+    std::unique_ptr<SectionToggle> compOnToggle;
+    std::unique_ptr<FreqSwitch> compPreEqSwitch;
+    std::unique_ptr<AnalogVU> vuMeter;
+    std::unique_ptr<PushSelector> vuSourceSelector;
+    std::unique_ptr<LabeledKnob> silkTextureKnob;
+    std::unique_ptr<PushSelector> bloomSelector;
+    int lastBloomMode = -1;
+    std::unique_ptr<LabeledKnob> stWidthKnob, monoMakerHzKnob;
+    std::unique_ptr<SectionToggle> compLinkToggle;
+
+    BarMeter inMeter { "IN" }, outMeter { "OUT" };
+    GRMeter grMeter { "GR" };
+
+    /** True when the resources hold the full background, which then shows the racks. */
+    bool hasPanelArt = false;
+
+    juce::Rectangle<int> rackArea, lowerArea, displayArea;
+    std::array<juce::Rectangle<int>, sectionCount> sections, titles;
+    juce::Rectangle<int> leftStrip, rightStrip;
+
+private:
+    std::unique_ptr<LabeledKnob> makeKnob (const char* parameterID, const juce::String& caption, juce::Colour colour);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelPage)
+};
