@@ -24,11 +24,6 @@ namespace
     const juce::Colour screwRing { 0xff34383f };
     const juce::Colour plateText { 0xffd8dbe1 };
 
-    float levelDb (float level)
-    {
-        return level <= 0.0f ? -60.0f : juce::jmax (20.0f * std::log10 (level), -60.0f);
-    }
-
     bool resourcesHoldFile (const char* fileName)
     {
         for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
@@ -434,8 +429,8 @@ void ChannelPage::updateMeters (MeterState& m)
         grMeter.setGainReduction (m.grDb, m.grDb);
     }
 
-    const std::pair<float, float> inputPair { levelDb (stereo ? m.inRmsL : m.inRms), levelDb (stereo ? m.inRmsR : m.inRms) };
-    const std::pair<float, float> outputPair { levelDb (stereo ? m.outRmsL : m.outRms), levelDb (stereo ? m.outRmsR : m.outRms) };
+    const std::pair<float, float> inputPair { BarMeter::toDb (stereo ? m.inRmsL : m.inRms), BarMeter::toDb (stereo ? m.inRmsR : m.inRms) };
+    const std::pair<float, float> outputPair { BarMeter::toDb (stereo ? m.outRmsL : m.outRms), BarMeter::toDb (stereo ? m.outRmsR : m.outRms) };
     const std::pair<float, float> reductionPair { stereo ? m.grLeftDb.load() : m.grDb.load(), stereo ? m.grRightDb.load() : m.grDb.load() };
 
     const auto source = static_cast<int> (valueTreeState.getRawParameterValue ("vuSource")->load());

@@ -2,6 +2,7 @@
 
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
+#include "widgets/MeterGeometry.h"
 
 #include <cmath>
 #include <complex>
@@ -31,9 +32,6 @@ namespace
 
     // The mid band can be dragged over this range.
     constexpr float midLowestHz = 220.0f, midHighestHz = 7000.0f;
-
-    const juce::Colour frameFill { 0xff0a0c0f };
-    const juce::Colour frameEdge { 0xff34383f };
 
     struct Biquad
     {
@@ -239,10 +237,7 @@ void EQCurveDisplay::paint (juce::Graphics& g)
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto pw = plotWidth(), ph = plotHeight();
 
-    g.setColour (frameFill);
-    g.fillRoundedRectangle (2.0f, 2.0f, w - 4.0f, h - 4.0f, 4.0f);
-    g.setColour (frameEdge);
-    g.drawRoundedRectangle (2.5f, 2.5f, w - 5.0f, h - 5.0f, 4.0f, 1.0f);
+    MeterGeometry::paintFrame (g, getWidth(), getHeight());
 
     g.setFont (cbcFont (9.0f, false));
 

@@ -2,6 +2,7 @@
 
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
+#include "widgets/MeterGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@ namespace
 {
     // Below this a reduction reads as none.
     constexpr float audibleReductionDb = 0.05f;
-
-    const juce::Colour frameFill { 0xff0a0c0f };
-    const juce::Colour frameEdge { 0xff34383f };
 
     const std::pair<float, const char*> scaleLines[] = { { 0.0f, "0" }, { 0.25f, "-10" }, { 0.5f, "-20" }, { 0.75f, "-30" }, { 1.0f, "-40" } };
 } // namespace
@@ -58,10 +56,7 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto positive = [] (float v) { return juce::jmax (v, 0.0f); };
 
-    g.setColour (frameFill);
-    g.fillRoundedRectangle (2.0f, 2.0f, positive (w - 4.0f), positive (h - 4.0f), 4.0f);
-    g.setColour (frameEdge);
-    g.drawRoundedRectangle (2.5f, 2.5f, positive (w - 5.0f), positive (h - 5.0f), 4.0f, 1.0f);
+    MeterGeometry::paintFrame (g, getWidth(), getHeight());
 
     const auto cw = positive (w - 10.0f), ch = positive (h - 10.0f);
     const auto readoutHeight = juce::jmin (0.1f * ch, 16.0f);

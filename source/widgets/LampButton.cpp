@@ -11,8 +11,8 @@ namespace
     const juce::Colour capBottom { 0xff111318 };
     const juce::Colour unlitOutline { 0xff080a0d };
 
-    juce::Colour black (int alpha) { return juce::Colours::black.withAlpha (static_cast<juce::uint8> (alpha)); }
-    juce::Colour white (int alpha) { return juce::Colours::white.withAlpha (static_cast<juce::uint8> (alpha)); }
+    juce::Colour black (int alpha) { return LampButton::shade (alpha); }
+    juce::Colour white (int alpha) { return LampButton::light (alpha); }
 } // namespace
 
 juce::Rectangle<float> LampButton::body (juce::Graphics& g, juce::Rectangle<float> bounds, bool lit, juce::Colour lamp)

@@ -19,6 +19,10 @@ public:
     static void text (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> face, bool lit,
                       float maximumWidth, float height);
 
+    /** Black and white at an alpha byte: the shadows and highlights of the hardware. */
+    static juce::Colour shade (int alpha) { return juce::Colours::black.withAlpha (static_cast<juce::uint8> (alpha)); }
+    static juce::Colour light (int alpha) { return juce::Colours::white.withAlpha (static_cast<juce::uint8> (alpha)); }
+
     LampButton() = delete;
 };
 

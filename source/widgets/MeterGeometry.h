@@ -26,7 +26,7 @@ struct MeterGeometry
     /** The fraction a value takes of a scale from bottom to top, clamped to 0...1. */
     static float fraction (float value, float bottom, float top) noexcept;
 
-    /** Draws the frame both meters sit in. */
+    /** Draws the dark frame the meters and the displays of the rack sit in. */
     static void paintFrame (juce::Graphics& g, int width, int height);
 
     /** Draws a scale label with its vertical centre at y. */

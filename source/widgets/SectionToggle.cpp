@@ -6,8 +6,8 @@
 
 namespace
 {
-    juce::Colour black (int alpha) { return juce::Colours::black.withAlpha (static_cast<juce::uint8> (alpha)); }
-    juce::Colour white (int alpha) { return juce::Colours::white.withAlpha (static_cast<juce::uint8> (alpha)); }
+    juce::Colour black (int alpha) { return LampButton::shade (alpha); }
+    juce::Colour white (int alpha) { return LampButton::light (alpha); }
 
     const juce::Colour slot { 0xff0a0b0d };
     const juce::Colour slotEdgeOff { 0xff202329 };

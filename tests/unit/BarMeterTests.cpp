@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/Colors.h"
+#include "support/MouseEvents.h"
 #include "support/PictureHarness.h"
 #include "widgets/BarMeter.h"
 #include "widgets/GRMeter.h"
@@ -9,11 +10,7 @@ namespace
 {
     void clickOn (juce::Component& component)
     {
-        const juce::Point<float> at (10.0f, 10.0f);
-        const auto now = juce::Time::getCurrentTime();
-        component.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                               &component, &component, now, at, now, 1, false));
+        component.mouseDown (orvane::test::mouseEventAt (component, { 10.0f, 10.0f }));
     }
 
     // 0.5 is -6.0206 dBFS.

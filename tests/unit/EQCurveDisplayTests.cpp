@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/OrvaneChannelProcessor.h"
+#include "support/MouseEvents.h"
 #include "support/PictureHarness.h"
 #include "widgets/EQCurveDisplay.h"
 
@@ -9,14 +10,7 @@
 
 namespace
 {
-    juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> at, int clicks = 1)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, now, at, now, clicks, false);
-    }
+    using orvane::test::mouseEventAt;
 
     /** |H(e^jw)| in dB from the squared-magnitude form in cos w and cos 2w, for a
         biquad given by the cookbook's coefficients: another road to the same number. */
@@ -201,10 +195,10 @@ TEST_F (EQCurveTest, DraggingTheMidNodeCoversItsRangeAndDoubleClickResetsOnlyThe
                            Case { { 302.5f, -20.0f }, 632.5f, 12.0f }, Case { { 302.5f, 300.0f }, 632.5f, -12.0f },
                            Case { { 302.5f, 65.0f }, 632.5f, 6.0f } })
     {
-        display.mouseDown (mouseAt (display, display.nodePosition (EQCurveDisplay::mfNode)));
+        display.mouseDown (mouseEventAt (display, display.nodePosition (EQCurveDisplay::mfNode)));
         ASSERT_EQ (display.getDraggedNode(), EQCurveDisplay::mfNode);
-        display.mouseDrag (mouseAt (display, c.to));
-        display.mouseUp (mouseAt (display, c.to));
+        display.mouseDrag (mouseEventAt (display, c.to));
+        display.mouseUp (mouseEventAt (display, c.to));
         EXPECT_EQ (display.getDraggedNode(), EQCurveDisplay::noNode);
         EXPECT_NEAR (raw ("mfFreq"), c.frequency, 0.1f) << c.to.toString();
         EXPECT_NEAR (raw ("mfGain"), c.gain, 0.051f) << c.to.toString();
@@ -213,14 +207,14 @@ TEST_F (EQCurveTest, DraggingTheMidNodeCoversItsRangeAndDoubleClickResetsOnlyThe
     set ("hfGain", 7.0f);
     set ("mfGain", 3.0f);
     const auto mid = raw ("mfFreq");
-    display.mouseDoubleClick (mouseAt (display, display.nodePosition (EQCurveDisplay::hfNode), 2));
+    display.mouseDoubleClick (mouseEventAt (display, display.nodePosition (EQCurveDisplay::hfNode), 2));
     EXPECT_EQ (raw ("hfGain"), 0.0f);
     EXPECT_EQ (raw ("mfGain"), 3.0f);
     EXPECT_EQ (raw ("mfFreq"), mid);
 
     // A press away from every node drags nothing.
-    display.mouseDown (mouseAt (display, { 300.0f, 240.0f }));
-    display.mouseDrag (mouseAt (display, { 300.0f, 20.0f }));
+    display.mouseDown (mouseEventAt (display, { 300.0f, 240.0f }));
+    display.mouseDrag (mouseEventAt (display, { 300.0f, 20.0f }));
     EXPECT_EQ (raw ("mfGain"), 3.0f);
 }
 

@@ -3,6 +3,7 @@
 #include "editor/Colors.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
 #include "support/PictureHarness.h"
 #include "widgets/FreqSwitch.h"
 #include "widgets/PolarityDot.h"
@@ -16,13 +17,7 @@ namespace
     /** A left click at (x, y) of the component, delivered to its mouseDown. */
     void clickAt (juce::Component& component, float x, float y)
     {
-        const juce::Point<float> at (x, y);
-        const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      &component, &component, now, at, now, 1, false);
-        component.mouseDown (event);
+        component.mouseDown (orvane::test::mouseEventAt (component, { x, y }));
     }
 
     /** A component on a patch of rack panel, for pictures. */
