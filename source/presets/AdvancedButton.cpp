@@ -1,5 +1,6 @@
 #include "presets/AdvancedButton.h"
 
+#include "editor/Colors.h"
 #include "presets/MenuButton.h"
 
 AdvancedButton::AdvancedButton() : juce::Button ({})
@@ -30,6 +31,6 @@ void AdvancedButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
         chevrons.lineTo (cx + halfWidth, y - d * 0.5f);
     }
 
-    g.setColour (findColour (juce::TextButton::textColourOffId));
+    g.setColour (Colors::text);
     g.strokePath (chevrons, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

@@ -1,5 +1,7 @@
 #include "presets/MenuButton.h"
 
+#include "editor/Colors.h"
+
 MenuButton::MenuButton() : juce::Button ({})
 {
 }
@@ -17,7 +19,7 @@ void MenuButton::paintHighlight (juce::Graphics& g, const juce::Button& button, 
     const auto width = static_cast<float> (button.getWidth());
     const auto height = static_cast<float> (button.getHeight());
 
-    g.setColour (button.findColour (juce::TextButton::buttonOnColourId).withAlpha (down ? downAlpha : highlightAlpha));
+    g.setColour (Colors::accent.withAlpha (down ? downAlpha : highlightAlpha));
     g.fillRoundedRectangle (inset, inset, juce::jmax (width - 2.0f * inset, 0.0f),
                             juce::jmax (height - 2.0f * inset, 0.0f), cornerSize);
 }
@@ -32,7 +34,7 @@ void MenuButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
     const auto cx = static_cast<float> (getWidth()) * 0.5f;
     const auto cy = static_cast<float> (getHeight()) * 0.5f;
 
-    g.setColour (findColour (juce::TextButton::textColourOffId));
+    g.setColour (Colors::text);
 
     for (const auto offset : { -dotSpacing, 0.0f, dotSpacing })
         g.fillEllipse (juce::Rectangle<float> (dotDiameter, dotDiameter).withCentre ({ cx, cy + offset }));

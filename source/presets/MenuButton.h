@@ -5,9 +5,8 @@
 /**
     The toolbar's options button: a vertical "more" mark of three dots.
 
-    It draws itself in the look-and-feel's text-button colours: the dots in the
-    text colour, and, while the mouse is over it or it is held down, a faint
-    rounded background in the "on" colour.
+    The dots are in the bright text colour; while the mouse is over it or it is
+    held down, a faint rounded background in the accent colour shows behind them.
 */
 class MenuButton : public juce::Button
 {

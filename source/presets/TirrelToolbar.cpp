@@ -1,9 +1,11 @@
 #include "presets/TirrelToolbar.h"
 
+#include "editor/Colors.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
 #include "processor/ParameterLayout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -26,6 +28,7 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
 {
     previousPresetButton.onClick = [this] { previousPreset(); };
     nextPresetButton.onClick = [this] { nextPreset(); };
+    presetButton.onClick = [this] { showMenu(); };
     addAndMakeVisible (previousPresetButton);
     addAndMakeVisible (nextPresetButton);
     addAndMakeVisible (presetButton);
@@ -40,6 +43,7 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
         addAndMakeVisible (*button);
     }
 
+    optionsButton.onClick = [this] { showOptionsMenu(); };
     optionsButton.setTooltip ("Options");
     addAndMakeVisible (optionsButton);
 
@@ -64,17 +68,15 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     }
 
     channelLabel.setJustificationType (juce::Justification::centred);
+    channelLabel.setColour (juce::Label::textColourId, Colors::text);
     channelLabel.setTooltip ("Analog channel (component-tolerance variation)");
     addAndMakeVisible (channelLabel);
     updateChannelLabel();
 
+    presetButton.setColour (juce::TextButton::buttonColourId, Colors::panel);
     presetButton.changeWidthToFitText();
 
-    // Placeholder text in the editor's own text colour, dimmed.
-    constexpr float placeholderAlpha = 0.5f;
-    nameEditor.setTextToShowWhenEmpty ("New preset name...",
-                                       nameEditor.findColour (juce::TextEditor::textColourId)
-                                           .withMultipliedAlpha (placeholderAlpha));
+    nameEditor.setTextToShowWhenEmpty ("New preset name...", Colors::textDim);
     nameEditor.onReturnKey = [this] { commitSaveAs(); };
     nameEditor.onEscapeKey = [this] { leaveNaming(); };
     addChildComponent (nameEditor);
@@ -89,12 +91,240 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
 }
 
 //==============================================================================
-void TirrelToolbar::paint (juce::Graphics&)
+void TirrelToolbar::paint (juce::Graphics& g)
 {
+    constexpr float backgroundDarkening = 0.2f;
+    g.fillAll (Colors::panel.darker (backgroundDarkening));
+
+    if (getWidth() > 0)
+    {
+        g.setColour (Colors::panelLine);
+        g.fillRect (0, getHeight() - 1, getWidth(), 1);
+    }
 }
 
 void TirrelToolbar::resized()
 {
+    // Margins of the working area.
+    constexpr int sideMargin = 6;
+    constexpr int topMargin = 8;
+
+    // Text buttons sit lower and shorter than the full-height arrow and icon
+    // buttons: this is their inset at top and bottom.
+    constexpr int shortButton = 7;
+
+    auto area = getLocalBounds().reduced (sideMargin, topMargin);
+
+    // Each cut takes at most what is left, and never less than nothing: on a very
+    // narrow toolbar the naming group's width formula goes below zero, and a
+    // negative cut would push its pieces out to the left of the toolbar.
+    const auto fromRight = [&area] (int width) { return area.removeFromRight (juce::jmax (width, 0)); };
+    const auto fromLeft = [&area] (int width) { return area.removeFromLeft (juce::jmax (width, 0)); };
+
+    // A piece shrunk by its inset becomes the bounds; reduced() gives a piece
+    // narrower than twice its inset a width of 0.
+    const auto place = [] (juce::Component& component, juce::Rectangle<int> piece, int insetX, int insetY) {
+        component.setBounds (piece.reduced (insetX, insetY));
+    };
+
+    place (optionsButton, fromRight (26), 2, 0);
+    fromRight (4);
+    place (advancedButton, fromRight (26), 2, 0);
+    fromRight (12);
+    place (resetButton, fromRight (58), 2, shortButton);
+    fromRight (12);
+    place (autoChannelButton, fromRight (42), 2, shortButton);
+    fromRight (4);
+    place (randomChannelButton, fromRight (42), 2, shortButton);
+    fromRight (4);
+    place (channelUpButton, fromRight (22), 1, shortButton);
+    place (channelLabel, fromRight (54), 1, 0);
+    place (channelDownButton, fromRight (22), 1, shortButton);
+    fromRight (14);
+
+    place (previousPresetButton, fromLeft (22), 1, 0);
+    fromLeft (4);
+
+    const auto remaining = area.getWidth();
+
+    if (! naming)
+    {
+        // The preset button gives up a fixed 168 pixels to its neighbours, but
+        // never shrinks below 120 while there is room for that.
+        constexpr int presetMinimum = 288;
+        constexpr int presetNeighbours = 168;
+        place (presetButton, fromLeft (juce::jmin (juce::jmax (remaining, presetMinimum) - presetNeighbours, remaining)), 2, 0);
+        fromLeft (4);
+        place (nextPresetButton, fromLeft (22), 1, 0);
+        fromLeft (4);
+        place (saveButton, fromLeft (60), 2, shortButton);
+        fromLeft (4);
+        place (saveAsButton, fromLeft (78), 2, shortButton);
+    }
+    else
+    {
+        // The naming group is never wider than 320 pixels; the name editor
+        // takes what its three neighbours leave.
+        constexpr int namingWidth = 320;
+        constexpr int namingNeighbours = 120;
+        const auto groupWidth = juce::jmin (namingWidth, remaining);
+        place (nameEditor, fromLeft (groupWidth - namingNeighbours), 2, 2);
+        fromLeft (4);
+        place (nextPresetButton, fromLeft (22), 1, 0);
+        fromLeft (4);
+        place (confirmButton, fromLeft (40), 2, 0);
+        fromLeft (4);
+        place (cancelButton, fromLeft (28), 2, 0);
+    }
+}
+
+//==============================================================================
+juce::PopupMenu TirrelToolbar::buildPresetMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&presetButton.getLookAndFeel());
+    menuIdToEntry.clear();
+
+    int nextId = 1;
+
+    const auto subMenuOf = [this, &nextId] (auto&& belongs) {
+        juce::PopupMenu subMenu;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (! belongs (entries[i]))
+                continue;
+
+            subMenu.addItem (nextId, entries[i].name, true, entries[i].name == currentName);
+            menuIdToEntry[nextId++] = static_cast<int> (i);
+        }
+
+        return subMenu;
+    };
+
+    juce::StringArray categories;
+
+    for (const auto& entry : entries)
+        if (! entry.isUser)
+            categories.addIfNotAlreadyThere (entry.category);
+
+    for (const auto& category : categories)
+        menu.addSubMenu (category, subMenuOf ([&category] (const Entry& e) { return ! e.isUser && e.category == category; }));
+
+    const auto hasUserPresets = std::any_of (entries.begin(), entries.end(), [] (const Entry& e) { return e.isUser; });
+
+    if (hasUserPresets)
+    {
+        menu.addSeparator();
+        menu.addSubMenu ("User", subMenuOf ([] (const Entry& e) { return e.isUser; }));
+    }
+
+    return menu;
+}
+
+void TirrelToolbar::presetMenuChosen (int result)
+{
+    const auto found = menuIdToEntry.find (result);
+
+    if (result > 0 && found != menuIdToEntry.end())
+        loadEntry (found->second);
+}
+
+void TirrelToolbar::showMenu()
+{
+    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                                     [safeThis = juce::Component::SafePointer<TirrelToolbar> (this)] (int result) {
+                                         if (safeThis != nullptr)
+                                             safeThis->presetMenuChosen (result);
+                                     });
+}
+
+int TirrelToolbar::choiceIndex (const char* parameterID) const
+{
+    if (auto* value = state.getRawParameterValue (parameterID))
+        return static_cast<int> (value->load());
+
+    return -1;
+}
+
+void TirrelToolbar::setChoice (const char* parameterID, int index)
+{
+    if (auto* parameter = state.getParameter (parameterID))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+}
+
+juce::PopupMenu TirrelToolbar::buildOptionsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&optionsButton.getLookAndFeel());
+
+    const auto addChoices = [this] (juce::PopupMenu& subMenu, const char* parameterID, int firstId,
+                                    std::initializer_list<const char*> names) {
+        const auto current = choiceIndex (parameterID);
+        int index = 0;
+
+        for (const auto* name : names)
+        {
+            subMenu.addItem (firstId + index, name, true, current == index);
+            ++index;
+        }
+    };
+
+    juce::PopupMenu vuCalibration;
+    addChoices (vuCalibration, orvane::ParamIDs::vuCalibration, firstVuCalibrationId,
+                { "0 VU = -18 dBFS", "0 VU = -20 dBFS", "0 VU = -14 dBFS" });
+    menu.addSubMenu ("VU calibration", vuCalibration);
+
+    juce::PopupMenu uiSize;
+
+    for (size_t i = 0; i < uiSizes.size(); ++i)
+        uiSize.addItem (firstUiSizeId + static_cast<int> (i), juce::String (uiSizes[i]) + " %", true,
+                        uiScalePercent == uiSizes[i]);
+
+    menu.addSubMenu ("UI size", uiSize);
+    menu.addSeparator();
+
+    juce::PopupMenu osRealtime;
+    addChoices (osRealtime, orvane::ParamIDs::osRealtime, firstOsRealtimeId, { "Off", "2x", "4x", "8x" });
+    menu.addSubMenu ("Oversampling (Realtime)", osRealtime);
+
+    juce::PopupMenu osOffline;
+    addChoices (osOffline, orvane::ParamIDs::osOffline, firstOsOfflineId,
+                { "Same as Realtime", "Off", "2x", "4x", "8x" });
+    menu.addSubMenu ("Oversampling (Offline render)", osOffline);
+
+    menu.addSeparator();
+    menu.addItem (productItemId, juce::String (JucePlugin_Name) + "  " + JucePlugin_VersionString, false, false);
+    return menu;
+}
+
+void TirrelToolbar::optionsMenuChosen (int result)
+{
+    constexpr int vuCalibrationCount = 3;
+    constexpr int osRealtimeCount = 4;
+    constexpr int osOfflineCount = 5;
+    const auto uiSizeCount = static_cast<int> (uiSizes.size());
+
+    if (result >= firstVuCalibrationId && result < firstVuCalibrationId + vuCalibrationCount)
+        setChoice (orvane::ParamIDs::vuCalibration, result - firstVuCalibrationId);
+    else if (result >= firstUiSizeId && result < firstUiSizeId + uiSizeCount)
+    {
+        if (onUiScale != nullptr)
+            onUiScale (uiSizes[static_cast<size_t> (result - firstUiSizeId)]);
+    }
+    else if (result >= firstOsRealtimeId && result < firstOsRealtimeId + osRealtimeCount)
+        setChoice (orvane::ParamIDs::osRealtime, result - firstOsRealtimeId);
+    else if (result >= firstOsOfflineId && result < firstOsOfflineId + osOfflineCount)
+        setChoice (orvane::ParamIDs::osOffline, result - firstOsOfflineId);
+}
+
+void TirrelToolbar::showOptionsMenu()
+{
+    buildOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                                      [safeThis = juce::Component::SafePointer<TirrelToolbar> (this)] (int result) {
+                                          if (safeThis != nullptr)
+                                              safeThis->optionsMenuChosen (result);
+                                      });
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "presets/AdvancedButton.h"
 #include "presets/MenuButton.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,11 +60,51 @@ public:
                    std::shared_ptr<MeterState> meters);
 
     //==============================================================================
-    /** Leaves the editor's panel to show through. */
+    /** Fills the strip a shade darker than the panel, with a hairline along its
+        lower edge; the children draw themselves through the look-and-feel. */
     void paint (juce::Graphics& g) override;
 
-    /** Children keep the bounds they have; the editor's layout places them. */
+    /** Cuts the working area into the buttons' bounds: the channel group, reset
+        and the icon buttons from the right, the preset browser (or, while
+        naming, the name editor) from the left. */
     void resized() override;
+
+    //==============================================================================
+    /** Item IDs of the options menu. */
+    enum OptionsMenuId
+    {
+        productItemId = 10,
+        firstVuCalibrationId = 20,
+        firstUiSizeId = 31,
+        firstOsRealtimeId = 40,
+        firstOsOfflineId = 50
+    };
+
+    /** The sizes offered in the options menu, in percent. */
+    static constexpr std::array<int, 5> uiSizes { 100, 125, 150, 175, 200 };
+
+    /** Builds the preset menu (one sub-menu per factory category, then "User"
+        after a separator when there are user presets) and records which entry
+        each item ID stands for. */
+    juce::PopupMenu buildPresetMenu();
+
+    /** What the preset menu does when it closes with the given item ID: loads
+        the entry recorded for it; 0 (dismissed) and unknown IDs do nothing. */
+    void presetMenuChosen (int result);
+
+    /** Builds the options menu: VU calibration, UI size, both oversampling
+        choices and the product's name and version, each ticked from the
+        current parameter values and uiScalePercent. */
+    juce::PopupMenu buildOptionsMenu() const;
+
+    /** What the options menu does when it closes with the given item ID. */
+    void optionsMenuChosen (int result);
+
+    /** Shows the preset menu under the preset button; returns at once. */
+    void showMenu();
+
+    /** Shows the options menu under the options button; returns at once. */
+    void showOptionsMenu();
 
     //==============================================================================
     /** The folder the user's presets live in; it is not created here. */
@@ -97,6 +138,9 @@ public:
 
     /** The preset list: the factory presets first, then the user presets. */
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    /** The compact-view button, whose chevrons the editor turns. */
+    AdvancedButton& getAdvancedButton() noexcept { return advancedButton; }
 
     /** True while the name editor is shown. */
     bool isNaming() const noexcept { return naming; }
@@ -142,6 +186,8 @@ private:
     void enterNaming();
     void leaveNaming();
     void updatePresetButton();
+    int choiceIndex (const char* parameterID) const;
+    void setChoice (const char* parameterID, int index);
 
     juce::AudioProcessorValueTreeState& state;
     juce::AudioProcessor& processor;

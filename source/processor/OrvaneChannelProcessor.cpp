@@ -2,6 +2,7 @@
 
 #include "dsp/ChannelTolerance.h"
 #include "dsp/InputGuard.h"
+#include "editor/OrvaneChannelEditor.h"
 #include "processor/HostMeterUpdater.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlockParser.h"
@@ -536,7 +537,7 @@ bool OrvaneChannelProcessor::getPluginHasMainInput() const
 
 juce::AudioProcessorEditor* OrvaneChannelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvaneChannelEditor (*this);
 }
 
 void OrvaneChannelProcessor::getStateInformation (juce::MemoryBlock& destData)

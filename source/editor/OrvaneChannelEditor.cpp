@@ -1,0 +1,168 @@
+#include "editor/OrvaneChannelEditor.h"
+
+#include "editor/Colors.h"
+#include "editor/EmbeddedImages.h"
+#include "editor/Fonts.h"
+#include "processor/OrvaneChannelProcessor.h"
+#include "processor/ParameterLayout.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int smallestUiSize = 100;
+    constexpr int largestUiSize = 200;
+
+    // About 30 updates a second: smooth meters without keeping the message thread busy.
+    constexpr int meterTickMs = 33;
+
+    // The brand text: left margin and widest box inside the header, and its height
+    // as a share of the header's, capped.
+    constexpr int brandLeft = 16;
+    constexpr int brandMaxWidth = 190;
+    constexpr float brandHeightShare = 0.42f;
+    constexpr float brandMaxHeight = 20.0f;
+}
+
+OrvaneChannelEditor::OrvaneChannelEditor (OrvaneChannelProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      toolbar (owner.valueTreeState, owner, owner.meterState),
+      page (owner.valueTreeState, owner.meterState)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    backgrounds[0] = loadEmbeddedImage ("panel_bg.png");
+    backgrounds[1] = loadEmbeddedImage ("panel_bg_compact.png");
+
+    addAndMakeVisible (toolbar);
+    addAndMakeVisible (page);
+
+    toolbar.onUiScale = [this] (int percent) { applyUiSize (percent); };
+    toolbar.onAdvancedToggle = [this] { toggleCompact(); };
+
+    compact = processor.compactView;
+    showCompactState();
+
+    setResizable (false, false);
+
+    // Every editor opens at 100 %, whatever an earlier one of this instance chose.
+    setSize (logicalWidth, logicalHeight());
+    startTimer (meterTickMs);
+}
+
+OrvaneChannelEditor::~OrvaneChannelEditor()
+{
+    // The members go in reverse order after this; none of them may still point
+    // at the look-and-feel, which is destroyed before the framework's editor.
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void OrvaneChannelEditor::showCompactState()
+{
+    if (page.compact != compact)
+    {
+        page.compact = compact;
+        page.resized();
+        page.repaint();
+    }
+
+    toolbar.getAdvancedButton().compact = compact;
+    toolbar.getAdvancedButton().repaint();
+}
+
+void OrvaneChannelEditor::setSizeForScale()
+{
+    const auto scale = static_cast<double> (scalePercent) / 100.0;
+    setSize (static_cast<int> (std::lround (logicalWidth * scale)),
+             static_cast<int> (std::lround (logicalHeight() * scale)));
+}
+
+void OrvaneChannelEditor::applyUiSize (int percent)
+{
+    scalePercent = juce::jlimit (smallestUiSize, largestUiSize, percent);
+    toolbar.uiScalePercent = scalePercent;
+    setSizeForScale();
+}
+
+void OrvaneChannelEditor::toggleCompact()
+{
+    compact = ! compact;
+    processor.compactView = compact;
+    showCompactState();
+
+    scalePercent = juce::jlimit (smallestUiSize, largestUiSize, scalePercent);
+    toolbar.uiScalePercent = scalePercent;
+    setSizeForScale();
+    repaint();
+}
+
+//==============================================================================
+void OrvaneChannelEditor::resized()
+{
+    const auto scale = static_cast<float> (getWidth()) / static_cast<float> (logicalWidth);
+
+    headerArea = { 0, 0, logicalWidth, headerHeight };
+    pageArea = { 0, headerHeight, logicalWidth, logicalHeight() - headerHeight };
+
+    toolbar.setBounds (toolbarLeft, 0, logicalWidth - toolbarLeft, headerHeight);
+    page.setBounds (pageArea);
+
+    const auto transform = juce::AffineTransform::scale (scale);
+    toolbar.setTransform (transform);
+    page.setTransform (transform);
+}
+
+void OrvaneChannelEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Colors::bg);
+
+    const auto scale = static_cast<float> (getWidth()) / static_cast<float> (logicalWidth);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    const auto& background = backgrounds[compact ? 1 : 0];
+
+    if (background.isValid())
+        g.drawImage (background, juce::Rectangle<int> (0, 0, logicalWidth, logicalHeight()).toFloat());
+
+    g.setColour (Colors::panel);
+    g.fillRect (headerArea);
+
+    g.setColour (Colors::panelLine);
+    g.fillRect (0, headerHeight, logicalWidth, 1);
+
+    const auto headerH = static_cast<float> (headerArea.getHeight());
+    g.setColour (Colors::accent);
+    g.setFont (cbcFont (juce::jmin (brandHeightShare * headerH, brandMaxHeight), true));
+    g.drawText ("TIRREL AUDIO",
+                juce::Rectangle<int> (brandLeft, 0, juce::jmin (juce::jmax (headerArea.getWidth() - 2 * brandLeft, 0), brandMaxWidth),
+                                      headerArea.getHeight()),
+                juce::Justification::centred, true);
+}
+
+//==============================================================================
+void OrvaneChannelEditor::timerCallback()
+{
+    // Calibrations by index: 0 VU at -18, -20 or -14 dBFS; anything else reads as -18.
+    constexpr float defaultReference = -18.0f;
+    constexpr std::array<float, 3> references { defaultReference, -20.0f, -14.0f };
+
+    auto reference = defaultReference;
+
+    if (auto* value = processor.valueTreeState.getRawParameterValue (orvane::ParamIDs::vuCalibration))
+    {
+        const auto index = static_cast<int> (value->load());
+
+        if (index >= 0 && index < static_cast<int> (references.size()))
+            reference = references[static_cast<size_t> (index)];
+    }
+
+    if (page.vuMeter != nullptr)
+        page.vuMeter->setReferenceDb (reference);
+
+    if (processor.meterState != nullptr)
+        page.updateMeters (*processor.meterState);
+
+    toolbar.refreshChannelDisplay();
+}
