@@ -166,6 +166,27 @@ void ConsoleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner, 1.0f);
 }
 
+juce::Font ConsoleLookAndFeel::getPopupMenuFont()
+{
+    constexpr float menuFontHeight = 17.0f; // the framework's own menu size
+    return cbcFont (menuFontHeight, false);
+}
+
+void ConsoleLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    window.setOpaque (false);
+}
+
+int ConsoleLookAndFeel::getMenuWindowFlags()
+{
+    auto flags = LookAndFeel_V4::getMenuWindowFlags();
+
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        flags |= juce::ComponentPeer::windowIsSemiTransparent;
+
+    return flags;
+}
+
 void ConsoleLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
                                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
                                             bool hasSubMenu, const juce::String& text,

@@ -52,6 +52,20 @@ public:
     /** A dark rounded panel with a hairline edge. */
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
 
+    /** The house face at the framework's menu size. Text is drawn with the
+        typeface of the process's default look-and-feel, not of this one, so a
+        plain default font would reach the menus in the system's face. */
+    juce::Font getPopupMenuFont() override;
+
+    /** Makes the menu window see-through: the framework fills an opaque menu
+        window white before the rounded background is drawn, which shows in its
+        corners. */
+    void preparePopupMenuWindow (juce::Component& window) override;
+
+    /** The framework's flags, plus a window with an alpha channel where the
+        desktop can show one, so the rounded corners show what lies beneath. */
+    int getMenuWindowFlags() override;
+
     /** The framework's item, plus an accent bar at the left of the highlighted one. */
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,

@@ -1,6 +1,7 @@
 #include "presets/TirrelToolbar.h"
 
 #include "editor/Colors.h"
+#include "editor/Fonts.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
 #include "processor/ParameterLayout.h"
@@ -76,6 +77,8 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     presetButton.setColour (juce::TextButton::buttonColourId, Colors::panel);
     presetButton.changeWidthToFitText();
 
+    constexpr float nameFontHeight = 16.0f;
+    nameEditor.setFont (cbcFont (nameFontHeight, false));
     nameEditor.setTextToShowWhenEmpty ("New preset name...", Colors::textDim);
     nameEditor.onReturnKey = [this] { commitSaveAs(); };
     nameEditor.onEscapeKey = [this] { leaveNaming(); };

@@ -1,0 +1,301 @@
+// The plug-in's editor as a workstation shows it: created through the framework's
+// hosting classes from the built VST3 and LV2 binaries, put in a real window on a
+// private X server, and driven with the mouse through xdotool.
+
+#include <gtest/gtest.h>
+
+#include "host/PluginLoader.h"
+#include "host/VirtualDisplay.h"
+
+#include <iostream>
+#include <set>
+
+namespace
+{
+    using orvane::test::PluginFormat;
+
+    // The editor's logical size, and where its buttons sit in it.
+    constexpr int logicalWidth = 1524;
+    constexpr int fullHeight = 680;
+    constexpr int compactHeight = 404;
+    const juce::Point<int> optionsButton { 210 + 1284 + 11, 8 + 26 };
+    const juce::Point<int> advancedButton { 210 + 1254 + 11, 8 + 26 };
+
+    // The options menu opens below its button, at 100 %: its second row is "UI size",
+    // whose sub-menu opens to the right with "200 %" in its fifth row.
+    const juce::Point<int> uiSizeItem { 1560, 95 };
+    const juce::Point<int> size200Item { 1750, 182 };
+
+    // Points right of the editor, where the screen is black until the menu, or
+    // its sub-menu, covers them.
+    const juce::Point<int> menuProbe { 1600, 150 };
+    const juce::Point<int> subMenuProbe { 1780, 120 };
+
+    // Colours the pictures are checked for: the header band and the brand text.
+    const juce::Colour headerPanel { 0xff181a1f };
+    const juce::Colour brandGreen { 0xff4fae78 };
+
+    class HostedEditor : public ::testing::TestWithParam<PluginFormat>
+    {
+    protected:
+        void SetUp() override
+        {
+            auto& display = orvane::test::VirtualDisplay::get();
+            ASSERT_TRUE (display.isRunning()) << display.getError();
+
+            juce::String error;
+            plugin = orvane::test::loadPlugin (GetParam(), 48000.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+        }
+
+        void TearDown() override
+        {
+            closeEditor();
+            plugin.reset();
+        }
+
+        juce::String name() const { return juce::String (orvane::test::formatName (GetParam())).toLowerCase(); }
+
+        // Opens the editor in a window of its own at the screen's top-left corner,
+        // as a host's plug-in window would hold it.
+        juce::AudioProcessorEditor& openEditor()
+        {
+            editor.reset (plugin->createEditorIfNeeded());
+            EXPECT_NE (editor, nullptr);
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            settle();
+            return *editor;
+        }
+
+        void closeEditor()
+        {
+            if (editor != nullptr)
+            {
+                editor->removeFromDesktop();
+                editor.reset();
+                orvane::test::pumpMessageLoop (100);
+            }
+        }
+
+        // Lets the plug-in's window appear, resize and paint.
+        static void settle() { orvane::test::pumpMessageLoop (700); }
+
+        // Runs the message loop until the condition holds, for at most 3 s.
+        template <typename Condition>
+        static bool waitFor (Condition condition)
+        {
+            constexpr juce::uint32 timeoutMs = 3000;
+            const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                if (condition())
+                    return true;
+
+                orvane::test::pumpMessageLoop (50);
+            }
+
+            return condition();
+        }
+
+        // Clicks the advanced button until the host sees the editor at this height
+        // (a second click only when the plug-in missed the first).
+        static void toggleCompact (juce::Component& view, int expectedHeight)
+        {
+            for (int attempt = 0; attempt < 2 && view.getHeight() != expectedHeight; ++attempt)
+            {
+                click (advancedButton);
+                waitFor ([&] { return view.getHeight() == expectedHeight; });
+            }
+
+            settle();
+        }
+
+        // True when anything but the empty screen's black is drawn at this point.
+        static bool isLit (juce::Point<int> where)
+        {
+            const auto pixel = orvane::test::captureScreen ({ where.x, where.y, 1, 1 });
+            return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
+        }
+
+        static void hover (juce::Point<int> where)
+        {
+            ASSERT_TRUE (orvane::test::xdotool ({ "mousemove", juce::String (where.x), juce::String (where.y) }).isNotEmpty());
+            orvane::test::pumpMessageLoop (300);
+        }
+
+        static void click (juce::Point<int> where)
+        {
+            hover (where);
+            ASSERT_TRUE (orvane::test::xdotool ({ "click", "1" }).isNotEmpty());
+            orvane::test::pumpMessageLoop (300);
+        }
+
+        // A new instance of the plug-in given the state of the current one, as a
+        // host reloading its session does.
+        void reloadFromState()
+        {
+            juce::MemoryBlock block;
+            plugin->getStateInformation (block);
+            closeEditor();
+            plugin.reset();
+
+            juce::String error;
+            plugin = orvane::test::loadPlugin (GetParam(), 48000.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+            orvane::test::pumpMessageLoop (100);
+        }
+
+        // A screenshot of the editor's window, kept as a test artefact and checked
+        // to show the console: not blank, the header band and the brand in place.
+        void checkScreenshot (const juce::String& pictureName, int scalePercent)
+        {
+            const auto bounds = editor->getScreenBounds();
+
+            // The plug-in's own window, innermost in the host's nesting, has the
+            // editor's size.
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto chain = orvane::test::windowChain (reinterpret_cast<unsigned long> (peer->getNativeHandle()));
+            ASSERT_GE (chain.size(), 2u);
+            EXPECT_EQ (chain.back().getWidth(), bounds.getWidth());
+            EXPECT_EQ (chain.back().getHeight(), bounds.getHeight());
+
+            // The whole window shows the console, down to the wooden rail in its
+            // bottom-right corner; a window that has just grown may take a moment.
+            // The framework's LV2 host (our test host, not the plug-in) sometimes
+            // leaves the window it embeds the plug-in in at its old size when the
+            // plug-in grows; the plug-in's window is checked above, and the picture
+            // then shows only what that host lets through.
+            const auto& embedding = chain[chain.size() - 2];
+            const auto hostClips = embedding.getWidth() < bounds.getWidth() || embedding.getHeight() < bounds.getHeight();
+
+            if (hostClips)
+            {
+                std::cout << "note: the host embeds the plug-in in a window of " << embedding.getWidth() << " x "
+                          << embedding.getHeight() << ", smaller than its " << bounds.getWidth() << " x " << bounds.getHeight() << std::endl;
+            }
+            else
+            {
+                const juce::Point<int> lastCorner { bounds.getRight() - 4, bounds.getBottom() - 4 };
+                EXPECT_TRUE (waitFor ([lastCorner] { return isLit (lastCorner); })) << "the bottom-right corner stays empty";
+            }
+
+            const auto shot = orvane::test::captureScreen (bounds);
+            ASSERT_TRUE (shot.isValid());
+            orvane::test::savePicture (shot, name() + "_" + pictureName);
+
+            const auto at = [scalePercent] (int logical) { return logical * scalePercent / 100; };
+            EXPECT_TRUE (shot.getPixelAt (at (5), at (5)) == headerPanel) << shot.getPixelAt (at (5), at (5)).toDisplayString (false);
+
+            int brandPixels = 0;
+            for (int y = 0; y < at (68); ++y)
+                for (int x = at (16); x < at (206); ++x)
+                    if (shot.getPixelAt (x, y) == brandGreen)
+                        ++brandPixels;
+
+            EXPECT_GT (brandPixels, 50 * scalePercent / 100 * scalePercent / 100);
+
+            // Many colours, not a flat or empty window.
+            std::set<juce::uint32> colours;
+            for (int y = 0; y < shot.getHeight(); y += 7)
+                for (int x = 0; x < shot.getWidth(); x += 7)
+                    colours.insert (shot.getPixelAt (x, y).getARGB());
+
+            EXPECT_GT (colours.size(), 500u);
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+}
+
+TEST_P (HostedEditor, OpensInBothViewsAtTheirSizesAndAsksForThemWhenToggled)
+{
+    auto& view = openEditor();
+    EXPECT_EQ (view.getWidth(), logicalWidth);
+    EXPECT_EQ (view.getHeight(), fullHeight);
+    checkScreenshot ("full_100", 100);
+
+    // The advanced button in the plug-in's own toolbar: the plug-in asks the host
+    // for the compact size, and for the full size again.
+    toggleCompact (view, compactHeight);
+    EXPECT_EQ (view.getHeight(), compactHeight);
+    checkScreenshot ("compact_100", 100);
+
+    toggleCompact (view, fullHeight);
+    EXPECT_EQ (view.getHeight(), fullHeight);
+
+    // Compact again: a reopened editor and a session reloaded from the host's
+    // copy of the state both open compact.
+    toggleCompact (view, compactHeight);
+    closeEditor();
+    EXPECT_EQ (openEditor().getHeight(), compactHeight);
+
+    reloadFromState();
+    auto& reloaded = openEditor();
+    EXPECT_EQ (reloaded.getWidth(), logicalWidth);
+    EXPECT_EQ (reloaded.getHeight(), compactHeight);
+}
+
+TEST_P (HostedEditor, TheOptionsMenuSetsTheUiSizeTo200Percent)
+{
+    for (const auto compact : { false, true })
+    {
+        SCOPED_TRACE (compact ? "compact" : "full");
+
+        // The compact view is chosen in one editor and then opened in the next: the
+        // framework's LV2 host (our test host, not the plug-in) does not grow its
+        // embedding window again once a plug-in window has shrunk inside it.
+        if (compact)
+        {
+            toggleCompact (openEditor(), compactHeight);
+            closeEditor();
+        }
+
+        auto& view = openEditor();
+
+        const auto height = compact ? compactHeight : fullHeight;
+        ASSERT_EQ (view.getHeight(), height);
+
+        // Options, then "UI size" (the second row), then "200 %" (the fifth row of
+        // its sub-menu), with the mouse. The plug-in's windows answer in their own
+        // time, so each step waits until its result is on the screen; a click the
+        // plug-in missed is made once more.
+        const auto openOptionsMenu = [this] {
+            for (int attempt = 0; attempt < 2; ++attempt)
+            {
+                click (optionsButton);
+
+                if (waitFor ([] { return isLit (menuProbe); }))
+                    return true;
+            }
+            return false;
+        };
+
+        ASSERT_TRUE (openOptionsMenu()) << "the options menu did not open";
+        hover (uiSizeItem);
+        ASSERT_TRUE (waitFor ([] { return isLit (subMenuProbe); })) << "the UI size sub-menu did not open";
+        orvane::test::savePicture (orvane::test::captureScreen ({ 1300, 0, 600, 260 }), name() + "_options_menu" + (compact ? "_compact" : ""));
+        click (size200Item);
+
+        EXPECT_TRUE (waitFor ([&view, height] { return view.getWidth() == logicalWidth * 2 && view.getHeight() == height * 2; }));
+        settle();
+        EXPECT_EQ (view.getWidth(), logicalWidth * 2);
+        EXPECT_EQ (view.getHeight(), height * 2);
+        checkScreenshot (juce::String (compact ? "compact" : "full") + "_200", 200);
+
+        // Every editor opens at 100 % again.
+        closeEditor();
+        auto& reopened = openEditor();
+        EXPECT_EQ (reopened.getWidth(), logicalWidth);
+        EXPECT_EQ (reopened.getHeight(), height);
+        closeEditor();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
+                          [] (const auto& testInfo) { return orvane::test::formatName (testInfo.param); });
