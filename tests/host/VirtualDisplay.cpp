@@ -82,6 +82,18 @@ namespace orvane::test
         const auto name = ":" + number;
         setenv ("DISPLAY", name.c_str(), 1);
         XSetErrorHandler (ignoreXError);
+
+        // A desktop's window manager creates the window-protocol atoms; applications
+        // only look them up, and without them ignore a close request. The server
+        // keeps atoms after the client that made them leaves (it runs -noreset).
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            for (const auto* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+                XInternAtom (display, atom, False);
+
+            XCloseDisplay (display);
+        }
+
         running = true;
     }
 
