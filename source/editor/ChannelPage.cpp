@@ -164,7 +164,10 @@ void ChannelPage::layoutLower (juce::Rectangle<int> area)
     r.removeFromRight (rackEndSpace);
 
     const auto vuWidth = static_cast<int> (0.145f * static_cast<float> (u));
-    const auto k = static_cast<float> (u - vuWidth - 2 * rackEndSpace) / static_cast<float> (u - vuWidth);
+    // The sections share what the VU and the rack ends leave. A page with no
+    // width yet (laid out before the editor gives it its bounds) shares nothing.
+    const auto k = u > vuWidth ? juce::jlimit (0.0f, 1.0f, static_cast<float> (u - vuWidth - 2 * rackEndSpace) / static_cast<float> (u - vuWidth))
+                               : 0.0f;
     const auto share = [u, k] (float fraction) { return static_cast<int> (fraction * static_cast<float> (u) * k); };
 
     sections[input] = r.removeFromLeft (share (0.085f));

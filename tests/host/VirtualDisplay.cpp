@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -48,6 +50,13 @@ namespace orvane::test
 
         if (serverPid == 0)
         {
+            // The server must not outlive a test that crashed, and must not hold
+            // the test's output open: ctest waits for that to close.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            const auto devNull = open ("/dev/null", O_RDWR);
+            dup2 (devNull, STDIN_FILENO);
+            dup2 (devNull, STDOUT_FILENO);
+            dup2 (devNull, STDERR_FILENO);
             close (fds[0]);
             execlp ("Xvfb", "Xvfb", "-displayfd", writeFd.c_str(), "-screen", "0", screen.c_str(),
                     "-nolisten", "tcp", "-noreset", static_cast<char*> (nullptr));

@@ -163,3 +163,26 @@ TEST_F (ChannelPageTest, LooksLikeTheConsoleWithAndWithoutPanelArt)
     pictures::snapshot (page, "channel_page_compact", false);
     page.setLookAndFeel (nullptr);
 }
+
+TEST_F (ChannelPageTest, TooSmallOrEmptyPagesLayOutWithoutNegativeSizes)
+{
+    // The editor lays the page out once before giving it its bounds.
+    for (const auto compact : { false, true })
+    {
+        for (const auto width : { 0, 1, 40, 200, 700 })
+        {
+            page.compact = compact;
+            page.setSize (width, width / 2);
+            page.resized();
+
+            for (auto* child : page.getChildren())
+            {
+                EXPECT_GE (child->getWidth(), 0) << width;
+                EXPECT_GE (child->getHeight(), 0) << width;
+            }
+
+            for (const auto& section : page.sections)
+                EXPECT_GE (section.getWidth(), 0) << width;
+        }
+    }
+}
