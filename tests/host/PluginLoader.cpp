@@ -56,8 +56,25 @@ namespace orvane::test
 
     int hostLatency (juce::AudioPluginInstance& plugin)
     {
+        // A VST3 plug-in's announcement takes more than one trip through the loop
+        // (the plug-in's own queue, then the host's), and on a loaded machine a
+        // single short turn can end before it arrives: the loop runs until two
+        // turns in a row leave the latency where it was.
         constexpr int messageLoopMs = 20;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (messageLoopMs);
-        return plugin.getLatencySamples();
+        constexpr int maximumTurns = 10;
+        auto latency = plugin.getLatencySamples();
+
+        for (int turn = 0; turn < maximumTurns; ++turn)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (messageLoopMs);
+            const auto now = plugin.getLatencySamples();
+
+            if (turn > 0 && now == latency)
+                break;
+
+            latency = now;
+        }
+
+        return latency;
     }
 }

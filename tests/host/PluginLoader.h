@@ -24,7 +24,7 @@ namespace orvane::test
 
     /** The latency the host has learnt from the plug-in. A VST3 plug-in announces a
         change with restartComponent, which reaches the host through the host's message
-        loop; a workstation runs that loop all the time, this runs it for a moment
-        before asking. An LV2 host reads the latency port after every block. */
+        loop; a workstation runs that loop all the time, this runs it until the
+        value settles before asking. An LV2 host reads the latency port after every block. */
     int hostLatency (juce::AudioPluginInstance& plugin);
 }

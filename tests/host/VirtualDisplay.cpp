@@ -33,22 +33,20 @@ namespace orvane::test
         return display;
     }
 
-    VirtualDisplay::VirtualDisplay()
+    int VirtualDisplay::startServer (int displayNumber, std::string& reported)
     {
         int fds[2];
 
         if (pipe (fds) != 0)
-        {
-            error = "no pipe";
-            return;
-        }
+            return -1;
 
+        const auto display = ":" + std::to_string (displayNumber);
         const auto screen = std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24";
         const auto writeFd = std::to_string (fds[1]);
 
-        serverPid = fork();
+        const auto pid = fork();
 
-        if (serverPid == 0)
+        if (pid == 0)
         {
             // The server must not outlive a test that crashed, and must not hold
             // the test's output open: ctest waits for that to close.
@@ -58,31 +56,55 @@ namespace orvane::test
             dup2 (devNull, STDOUT_FILENO);
             dup2 (devNull, STDERR_FILENO);
             close (fds[0]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", writeFd.c_str(), "-screen", "0", screen.c_str(),
+            execlp ("Xvfb", "Xvfb", display.c_str(), "-displayfd", writeFd.c_str(), "-screen", "0", screen.c_str(),
                     "-nolisten", "tcp", "-noreset", static_cast<char*> (nullptr));
             _exit (127);
         }
 
         close (fds[1]);
 
-        if (serverPid < 0)
+        if (pid < 0)
         {
             close (fds[0]);
-            error = "fork failed";
-            return;
+            return -1;
         }
 
-        // Xvfb writes the display number and a newline once it accepts clients.
-        std::string number;
+        // Xvfb writes the display number and a newline once it accepts clients,
+        // and closes the pipe unread when the number is taken.
         const auto deadline = juce::Time::getMillisecondCounter() + serverStartTimeoutMs;
         char c = 0;
 
         while (juce::Time::getMillisecondCounter() < deadline && read (fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            reported += c;
 
         close (fds[0]);
 
-        if (number.empty())
+        if (reported.empty())
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+            return -1;
+        }
+
+        return pid;
+    }
+
+    VirtualDisplay::VirtualDisplay()
+    {
+        // Never display 0: the framework connects to ":0.0" when DISPLAY is not
+        // set, so a test without a display of its own would attach to ours and
+        // die with it. The numbers are spread by process so parallel tests
+        // rarely try the same one; a taken number is skipped.
+        constexpr int firstNumber = 100;
+        constexpr int numberSpread = 500;
+        constexpr int attempts = 20;
+        const auto start = firstNumber + static_cast<int> (getpid() % numberSpread);
+        std::string number;
+
+        for (int attempt = 0; attempt < attempts && serverPid < 0; ++attempt)
+            serverPid = startServer (start + attempt, number);
+
+        if (serverPid < 0)
         {
             error = "Xvfb did not start (is it installed? scripts/setup installs it)";
             return;

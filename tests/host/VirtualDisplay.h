@@ -2,16 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace orvane::test
 {
     /**
         A private X server (Xvfb) for the tests that need real windows, started on
-        first use and stopped when the test process ends.
+        first use and stopped when the test process ends (or dies).
 
-        Xvfb picks a free display number itself and reports it through a pipe, so
-        tests running in parallel never meet. The process's DISPLAY is pointed at it
+        Each test process starts its own server on a free display number of 100
+        or more, so tests running in parallel never meet, and none of them takes
+        display 0, where the framework looks when DISPLAY is not set. The process's DISPLAY is pointed at it
         before the framework opens its connection, which it does on the first window.
         A no-op X error handler is installed: Xlib's default one ends the process on
         harmless errors that arise without a window manager.
@@ -36,6 +38,10 @@ namespace orvane::test
 
     private:
         VirtualDisplay();
+
+        // Starts Xvfb on this display; returns its process id, or -1 when the
+        // number is taken or the server failed, and the number it reported.
+        static int startServer (int displayNumber, std::string& reported);
 
         int serverPid = -1;
         bool running = false;
