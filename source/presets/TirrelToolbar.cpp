@@ -79,6 +79,7 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
 
     constexpr float nameFontHeight = 16.0f;
     nameEditor.setFont (cbcFont (nameFontHeight, false));
+    nameEditor.setJustification (juce::Justification::centredLeft);
     nameEditor.setTextToShowWhenEmpty ("New preset name...", Colors::textDim);
     nameEditor.onReturnKey = [this] { commitSaveAs(); };
     nameEditor.onEscapeKey = [this] { leaveNaming(); };
@@ -458,6 +459,10 @@ void TirrelToolbar::enterNaming()
     naming = true;
     nameEditor.setText (currentName, false);
     nameEditor.setVisible (true);
+
+    // The preset button keeps its bounds under the shorter name editor; hidden,
+    // its text does not show beside the OK and X buttons.
+    presetButton.setVisible (false);
     confirmButton.setVisible (true);
     cancelButton.setVisible (true);
     saveButton.setVisible (false);
@@ -470,6 +475,7 @@ void TirrelToolbar::leaveNaming()
 {
     naming = false;
     nameEditor.setVisible (false);
+    presetButton.setVisible (true);
     confirmButton.setVisible (false);
     cancelButton.setVisible (false);
     saveButton.setVisible (true);

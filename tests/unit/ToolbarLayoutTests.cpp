@@ -166,11 +166,13 @@ TEST_F (ToolbarLayout, BoundsAtTheEditorsSizeWithAndWithoutNaming)
     check (naming);
     EXPECT_FALSE (child (save).isVisible());
     EXPECT_FALSE (child (saveAs).isVisible());
+    EXPECT_FALSE (child (presetMenu).isVisible()); // its text would show beside OK and X
     EXPECT_TRUE (child (nameEditor).isVisible());
 
     dynamic_cast<juce::Button&> (child (cancel)).onClick();
     check (rightGroup);
     check (browsing);
+    EXPECT_TRUE (child (presetMenu).isVisible());
 }
 
 TEST_F (ToolbarLayout, NarrowToolbarsStayInsideAndNeverGoNegative)
@@ -425,6 +427,11 @@ TEST_F (ToolbarLayout, PaintsTheStripAndTheIconButtons)
         EXPECT_GT (pictures::count (picture, { cx - 2, cy + dy - 1, 4, 2 }, [] (juce::Colour c) { return c.getBrightness() > 0.6f; }), 0) << dy;
 
     EXPECT_EQ (pictures::count (picture, { cx - 3, cy - 16, 6, 6 }, [] (juce::Colour c) { return c.getBrightness() > 0.4f; }), 0);
+
+    // Naming mode, for the eye: the name editor with its placeholder, OK and X.
+    dynamic_cast<juce::Button&> (child (saveAs)).onClick();
+    dynamic_cast<juce::TextEditor&> (child (nameEditor)).setText ({});
+    pictures::snapshot (*toolbar, "toolbar_naming");
 
     toolbar->setLookAndFeel (nullptr);
 }
