@@ -12,6 +12,7 @@
 //
 // It needs an X display: scripts/bench-editor runs it on a private Xvfb.
 
+#include "editor/EmbeddedImages.h"
 #include "editor/OrvaneChannelEditor.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
@@ -218,10 +219,11 @@ namespace
     //==============================================================================
     // Opens one editor at the size and returns the milliseconds to its first
     // complete paint.
-    double openOnce (OrvaneChannelProcessor& processor, int percent)
+    double openOnce (OrvaneChannelProcessor& processor, int percent, double& constructionMs)
     {
         const auto start = nowMs();
         OrvaneChannelEditor editor (processor);
+        constructionMs = nowMs() - start;
         editor.applyUiSize (percent);
         Window window (editor);
         window.repaint();
@@ -229,14 +231,37 @@ namespace
         return painted - start;
     }
 
+    // Where opening goes: each image decoded alone, on this thread, uncached.
+    void measureDecoding()
+    {
+        double total = 0;
+
+        for (const auto* name : { "knob_strip_main.png", "knob_strip_gain.png", "knob_strip_freq.png", "knob_strip_other.png",
+                                  "panel_bg.png", "panel_bg_compact.png", "vu_face.png", "vu_bezel.png" })
+        {
+            int size = 0;
+            const auto* data = findEmbeddedFile (name, size);
+            const auto start = nowMs();
+            const auto image = juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+            const auto took = nowMs() - start;
+            total += took;
+            std::cout << "decoding " << name << " (" << image.getWidth() << " x " << image.getHeight() << ", "
+                      << size / 1024 << " KiB): " << juce::roundToInt (took) << " ms" << std::endl;
+        }
+
+        std::cout << "decoding all, one after another: " << juce::roundToInt (total) << " ms" << std::endl;
+    }
+
     int measureOpening (int percent)
     {
         OrvaneChannelProcessor processor;
-        const auto first = openOnce (processor, percent);
+        double firstConstruction = 0, secondConstruction = 0;
+        const auto first = openOnce (processor, percent, firstConstruction);
         pump (200);
-        const auto second = openOnce (processor, percent);
-        std::cout << "opening " << percent << " %: first " << juce::roundToInt (first) << " ms, second "
-                  << juce::roundToInt (second) << " ms" << std::endl;
+        const auto second = openOnce (processor, percent, secondConstruction);
+        std::cout << "opening " << percent << " %: first " << juce::roundToInt (first) << " ms (constructor "
+                  << juce::roundToInt (firstConstruction) << " ms), second " << juce::roundToInt (second)
+                  << " ms (constructor " << juce::roundToInt (secondConstruction) << " ms)" << std::endl;
         return 0;
     }
 
@@ -357,6 +382,26 @@ int main (int argc, char** argv)
     if (args.size() == 2 && args[0] == "--opening")
         return measureOpening (args[1].getIntValue());
 
+    // Decoding time of PNG files on disk, for choosing how the art is encoded.
+    if (args.size() >= 2 && args[0] == "--decode")
+    {
+        for (int i = 1; i < args.size(); ++i)
+        {
+            const auto start = nowMs();
+            const auto image = juce::ImageFileFormat::loadFrom (juce::File (args[i]));
+            std::cout << args[i] << ": " << image.getWidth() << " x " << image.getHeight() << ", "
+                      << juce::roundToInt (nowMs() - start) << " ms" << std::endl;
+        }
+
+        return 0;
+    }
+
+    if (args.size() == 2 && args[0] == "--memory")
+    {
+        measureMemory (args[1].getIntValue());
+        return 0;
+    }
+
     auto seconds = 10.0;
     auto cycles = 50;
 
@@ -376,8 +421,9 @@ int main (int argc, char** argv)
 
     std::cout << "load before: " << juce::File ("/proc/loadavg").loadFileAsString().trim() << std::endl;
 
+    measureDecoding();
     const auto openingOk = runChild ({ "--opening", "100" }) && runChild ({ "--opening", "200" });
     measurePlaying (seconds);
-    measureMemory (cycles);
-    return openingOk ? 0 : 1;
+    const auto memoryOk = runChild ({ "--memory", juce::String (cycles) });
+    return openingOk && memoryOk ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 
 #include "BinaryData.h"
 
+#include <thread>
+#include <vector>
+
 const char* findEmbeddedFile (const juce::String& fileName, int& sizeInBytes)
 {
     sizeInBytes = 0;
@@ -19,8 +22,21 @@ juce::Image loadEmbeddedImage (const juce::String& fileName)
 {
     int size = 0;
 
+    // The cache keys an image by the address and size of its bytes, which for an
+    // embedded resource never change.
     if (const auto* data = findEmbeddedFile (fileName, size); data != nullptr && size > 0)
-        return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+        return juce::ImageCache::getFromMemory (data, size);
 
     return {};
+}
+
+void preloadEmbeddedImages (const juce::StringArray& fileNames)
+{
+    std::vector<std::thread> decoders;
+
+    for (const auto& name : fileNames)
+        decoders.emplace_back ([name] { loadEmbeddedImage (name); });
+
+    for (auto& decoder : decoders)
+        decoder.join();
 }

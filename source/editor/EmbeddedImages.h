@@ -10,8 +10,20 @@
 const char* findEmbeddedFile (const juce::String& fileName, int& sizeInBytes);
 
 /**
-    Decodes the embedded image whose original file name is fileName. Returns a
+    The embedded image whose original file name is fileName, decoded. Returns a
     null image when no resource has that file name or its bytes do not decode.
-    Nothing is cached: every call decodes again, so callers keep the result.
+
+    Decoded images are shared through the framework's image cache: every editor
+    of the process draws from the same pixels (the knob strips alone are some
+    150 MB decoded), and an editor reopened while another is open, or soon after
+    one closed, decodes nothing. The pixels must therefore never be written to.
 */
 juce::Image loadEmbeddedImage (const juce::String& fileName);
+
+/**
+    Decodes these embedded images at once, one thread each, into the shared
+    cache, and returns when all are there; loadEmbeddedImage then finds them.
+    Decoding the editor's large images is what opening it mostly costs, and
+    they decode independently.
+*/
+void preloadEmbeddedImages (const juce::StringArray& fileNames);

@@ -7,13 +7,12 @@
 void Filmstrip::load (const juce::String& fileName, int frameCount)
 {
     int size = 0;
-    const auto* data = findEmbeddedFile (fileName, size);
 
-    if (data == nullptr)
+    if (findEmbeddedFile (fileName, size) == nullptr)
         return;
 
     frames = frameCount;
-    image = juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+    image = loadEmbeddedImage (fileName);
 
     if (image.isValid() && frames > 0)
         frameHeight = image.getHeight() / frames;

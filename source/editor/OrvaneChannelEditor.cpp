@@ -24,8 +24,18 @@ namespace
     constexpr float brandMaxHeight = 20.0f;
 }
 
+OrvaneChannelProcessor& OrvaneChannelEditor::withArtDecoded (OrvaneChannelProcessor& owner)
+{
+    // Every image the editor and its widgets draw, decoded side by side before
+    // the first member needs one: decoding is most of what opening costs.
+    preloadEmbeddedImages ({ "knob_strip_main.png", "knob_strip_gain.png", "knob_strip_freq.png",
+                             "knob_strip_other.png", "panel_bg.png", "panel_bg_compact.png", "vu_face.png",
+                             "vu_bezel.png" });
+    return owner;
+}
+
 OrvaneChannelEditor::OrvaneChannelEditor (OrvaneChannelProcessor& owner)
-    : juce::AudioProcessorEditor (owner),
+    : juce::AudioProcessorEditor (withArtDecoded (owner)),
       processor (owner),
       toolbar (owner.valueTreeState, owner, owner.meterState),
       page (owner.valueTreeState, owner.meterState)

@@ -81,6 +81,10 @@ public:
 private:
     juce::Rectangle<int> headerArea, pageArea;
 
+    // Decodes all the art at once, in parallel, and hands the processor on to
+    // the framework's editor: the first thing the constructor does.
+    static OrvaneChannelProcessor& withArtDecoded (OrvaneChannelProcessor& owner);
+
     int logicalHeight() const noexcept { return compact ? compactHeight : fullHeight; }
     void setSizeForScale();
     void showCompactState();
