@@ -295,6 +295,12 @@ void ChannelPage::drawRack (juce::Graphics& g, juce::Rectangle<int> area)
 
 void ChannelPage::paint (juce::Graphics& g)
 {
+    if (! staticLayerDrawnByParent)
+        paintStaticLayer (g);
+}
+
+void ChannelPage::paintStaticLayer (juce::Graphics& g)
+{
     if (! hasPanelArt)
     {
         if (! rackArea.isEmpty())

@@ -39,8 +39,16 @@ public:
     /** Lays out both racks (or only the lower one in the compact view). */
     void resized() override;
 
-    /** Rack panels (when the art is missing), the display well, frames, titles, plate and seal. */
+    /** Rack panels (when the art is missing), the display well, frames, titles,
+        plate and seal; nothing while the editor draws them for the page. */
     void paint (juce::Graphics& g) override;
+
+    /** What paint draws: everything of the page that only changes with its
+        layout. The editor draws it once into its cached background layer. */
+    void paintStaticLayer (juce::Graphics& g);
+
+    /** Set by the editor while it draws the static layer in the page's stead. */
+    bool staticLayerDrawnByParent = false;
 
     /** The glass over the display rack. */
     void paintOverChildren (juce::Graphics& g) override;

@@ -126,29 +126,73 @@ void OrvaneChannelEditor::resized()
 
 void OrvaneChannelEditor::paint (juce::Graphics& g)
 {
+    // The background art, the header and everything static of the page are drawn
+    // once into an image at the window's pixel size and then only copied: the
+    // meters and displays repaint 30 times a second, and each of their repaints
+    // would otherwise resample the art and redraw the page's frames, titles,
+    // plate and seal beneath them.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const StaticLayerKey key { juce::roundToInt (static_cast<float> (getWidth()) * pixelScale),
+                               juce::roundToInt (static_cast<float> (getHeight()) * pixelScale),
+                               compact, page.compact, page.hasPanelArt, backgrounds[0].isValid(), backgrounds[1].isValid() };
+
+    if (key.width <= 0 || key.height <= 0)
+        return;
+
+    if (! (key == staticLayerKey) || ! staticLayer.isValid())
+    {
+        staticLayer = juce::Image (juce::Image::RGB, key.width, key.height, false);
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintStaticLayer (layer);
+        staticLayerKey = key;
+    }
+
+    page.staticLayerDrawnByParent = true;
+
+    if (juce::approximatelyEqual (pixelScale, 1.0f))
+        g.drawImageAt (staticLayer, 0, 0);
+    else
+        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+void OrvaneChannelEditor::paintStaticLayer (juce::Graphics& g)
+{
     g.fillAll (Colors::bg);
 
-    const auto scale = static_cast<float> (getWidth()) / static_cast<float> (logicalWidth);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        const auto scale = static_cast<float> (getWidth()) / static_cast<float> (logicalWidth);
+        g.addTransform (juce::AffineTransform::scale (scale));
 
-    const auto& background = backgrounds[compact ? 1 : 0];
+        const auto& background = backgrounds[compact ? 1 : 0];
 
-    if (background.isValid())
-        g.drawImage (background, juce::Rectangle<int> (0, 0, logicalWidth, logicalHeight()).toFloat());
+        if (background.isValid())
+            g.drawImage (background, juce::Rectangle<int> (0, 0, logicalWidth, logicalHeight()).toFloat());
 
-    g.setColour (Colors::panel);
-    g.fillRect (headerArea);
+        g.setColour (Colors::panel);
+        g.fillRect (headerArea);
 
-    g.setColour (Colors::panelLine);
-    g.fillRect (0, headerHeight, logicalWidth, 1);
+        g.setColour (Colors::panelLine);
+        g.fillRect (0, headerHeight, logicalWidth, 1);
 
-    const auto headerH = static_cast<float> (headerArea.getHeight());
-    g.setColour (Colors::accent);
-    g.setFont (cbcFont (juce::jmin (brandHeightShare * headerH, brandMaxHeight), true));
-    g.drawText ("TIRREL AUDIO",
-                juce::Rectangle<int> (brandLeft, 0, juce::jmin (juce::jmax (headerArea.getWidth() - 2 * brandLeft, 0), brandMaxWidth),
-                                      headerArea.getHeight()),
-                juce::Justification::centred, true);
+        const auto headerH = static_cast<float> (headerArea.getHeight());
+        g.setColour (Colors::accent);
+        g.setFont (cbcFont (juce::jmin (brandHeightShare * headerH, brandMaxHeight), true));
+        g.drawText ("TIRREL AUDIO",
+                    juce::Rectangle<int> (brandLeft, 0, juce::jmin (juce::jmax (headerArea.getWidth() - 2 * brandLeft, 0), brandMaxWidth),
+                                          headerArea.getHeight()),
+                    juce::Justification::centred, true);
+    }
+
+    // The page's own static drawing, placed as the framework places the page
+    // when it paints it: its transform, then its position, clipped to it.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (page.getTransform());
+    g.setOrigin (page.getPosition());
+
+    if (g.reduceClipRegion (page.getLocalBounds()))
+        page.paintStaticLayer (g);
 }
 
 //==============================================================================

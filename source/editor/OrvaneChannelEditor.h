@@ -81,6 +81,26 @@ public:
 private:
     juce::Rectangle<int> headerArea, pageArea;
 
+    // What the cached static layer was drawn for; any change draws it again.
+    struct StaticLayerKey
+    {
+        int width = 0, height = 0;
+        bool compact = false, pageCompact = false, pageArt = false, fullArt = false, compactArt = false;
+
+        bool operator== (const StaticLayerKey& other) const noexcept
+        {
+            return width == other.width && height == other.height && compact == other.compact
+                   && pageCompact == other.pageCompact && pageArt == other.pageArt && fullArt == other.fullArt
+                   && compactArt == other.compactArt;
+        }
+    };
+
+    juce::Image staticLayer;
+    StaticLayerKey staticLayerKey;
+
+    // The background art, the header band and brand, and the page's static layer.
+    void paintStaticLayer (juce::Graphics& g);
+
     // Decodes all the art at once, in parallel, and hands the processor on to
     // the framework's editor: the first thing the constructor does.
     static OrvaneChannelProcessor& withArtDecoded (OrvaneChannelProcessor& owner);

@@ -45,6 +45,7 @@ void AnalogVU::setImages (const juce::Image& newFace, const juce::Image& newBeze
 {
     face = newFace;
     bezel = newBezel;
+    underLayer = {}; // drawn again at the next paint
     repaint();
 }
 
@@ -108,7 +109,16 @@ std::vector<juce::Rectangle<float>> AnalogVU::movements() const
     return { { 1.0f, 1.0f, w, top }, { 1.0f, 1.0f + top + gap, w, h - top - gap } };
 }
 
-void AnalogVU::paint (juce::Graphics& g)
+juce::Rectangle<float> AnalogVU::plateAreaFor (juce::Rectangle<float> m) const
+{
+    if (bezel.isValid())
+        return { m.getX() + windowSideShare * m.getWidth(), m.getY() + windowTopShare * m.getHeight(),
+                 m.getWidth() - 2.0f * windowSideShare * m.getWidth(), m.getHeight() - 2.0f * windowTopShare * m.getHeight() };
+
+    return m.reduced (bezelSubstituteInset);
+}
+
+void AnalogVU::paintLayer (juce::Graphics& g, Layer layer)
 {
     const auto areas = movements();
 
@@ -117,21 +127,62 @@ void AnalogVU::paint (juce::Graphics& g)
         const auto m = areas[i];
         const auto label = stereo ? (i == 0 ? "L" : "R") : "VU";
 
-        if (bezel.isValid())
-        {
-            paintMovement (g, { m.getX() + windowSideShare * m.getWidth(), m.getY() + windowTopShare * m.getHeight(), m.getWidth() - 2.0f * windowSideShare * m.getWidth(), m.getHeight() - 2.0f * windowTopShare * m.getHeight() },
-                           needle[i], label);
-            g.drawImage (bezel, m, juce::RectanglePlacement::stretchToFit);
-        }
-        else
-        {
+        if (! bezel.isValid() && layer == Layer::underNeedle)
             drawBezel (g, m);
-            paintMovement (g, m.reduced (bezelSubstituteInset), needle[i], label);
-        }
+
+        paintMovementLayer (g, plateAreaFor (m), needle[i], label, layer);
+
+        if (bezel.isValid() && layer == Layer::overNeedle)
+            g.drawImage (bezel, m, juce::RectanglePlacement::stretchToFit);
     }
 }
 
+void AnalogVU::paint (juce::Graphics& g)
+{
+    // Only the needles move: everything under them (plates, scales) and over
+    // them (captions, bezels) is drawn once into two images at the pixel size
+    // and copied on every tick, instead of resampling the face and bezel art
+    // and setting the scale's texts 30 times a second.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const LayerKey key { juce::roundToInt (static_cast<float> (getWidth()) * pixelScale),
+                         juce::roundToInt (static_cast<float> (getHeight()) * pixelScale),
+                         stereo, source, face.isValid(), bezel.isValid() };
+
+    if (key.width <= 0 || key.height <= 0)
+        return;
+
+    if (! (key == layerKey) || ! underLayer.isValid())
+    {
+        for (auto [image, layer] : { std::pair { &underLayer, Layer::underNeedle }, std::pair { &overLayer, Layer::overNeedle } })
+        {
+            *image = juce::Image (juce::Image::ARGB, key.width, key.height, true);
+            juce::Graphics layerGraphics (*image);
+            layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+            paintLayer (layerGraphics, layer);
+        }
+
+        layerKey = key;
+    }
+
+    const auto drawLayer = [&g, pixelScale] (const juce::Image& image) {
+        if (juce::approximatelyEqual (pixelScale, 1.0f))
+            g.drawImageAt (image, 0, 0);
+        else
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelScale));
+    };
+
+    drawLayer (underLayer);
+    paintLayer (g, Layer::needle);
+    drawLayer (overLayer);
+}
+
 void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label)
+{
+    for (const auto layer : { Layer::underNeedle, Layer::needle, Layer::overNeedle })
+        paintMovementLayer (g, r, needleDb, label, layer);
+}
+
+void AnalogVU::paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label, Layer layer)
 {
     constexpr float corner = 5.0f;
     const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
@@ -139,6 +190,30 @@ void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float
     juce::Graphics::ScopedSaveState state (g);
     juce::Path plate;
     plate.addRoundedRectangle (r, corner);
+
+    const auto pivot = juce::Point<float> (x + w / 2.0f, y + 1.22f * h);
+    const auto radius = 1.10f * h;
+
+    if (layer == Layer::needle)
+    {
+        // Under the same clip as the plate it lies on.
+        g.reduceClipRegion (plate);
+        g.setColour (red);
+        g.drawLine (juce::Line<float> (pivot, polar (pivot, angleForVu (vuFor (needleDb)), radius)), 2.0f);
+        return;
+    }
+
+    if (layer == Layer::overNeedle)
+    {
+        g.reduceClipRegion (plate);
+        static const char* const sourceNames[] = { "IN", "OUT", "GR" };
+        g.setColour (scaleInk);
+        g.setFont (cbcFont (juce::jmin (0.18f * h, 9.0f), true));
+        g.drawText (sourceNames[juce::jlimit (0, 2, source)], juce::Rectangle<float> (x + 6.0f, y + 6.0f, juce::jmax (w - 12.0f, 0.0f), 12.0f),
+                    juce::Justification::topLeft, false);
+        g.drawText (label, juce::Rectangle<float> (x + 6.0f, y + 0.92f * h - 13.0f, w - 12.0f, 12.0f), juce::Justification::bottomLeft, false);
+        return;
+    }
 
     if (face.isValid())
     {
@@ -159,9 +234,6 @@ void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float
     g.fillRect (x, y, w, 10.0f);
     g.setGradientFill (juce::ColourGradient::horizontal (alpha (juce::Colours::black, 0x24), x, alpha (juce::Colours::black, 0), x + 8.0f));
     g.fillRect (x, y, 9.0f, h);
-
-    const auto pivot = juce::Point<float> (x + w / 2.0f, y + 1.22f * h);
-    const auto radius = 1.10f * h;
 
     juce::Path arc;
     arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, -stopAngle, stopAngle, true);
@@ -188,15 +260,6 @@ void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float
     g.setColour (red);
     g.drawText ("+", juce::Rectangle<float> (x + w - 16.0f, y + 0.6f * h - 8.0f, 12.0f, 16.0f), juce::Justification::centred, false);
 
-    g.setColour (red);
-    g.drawLine (juce::Line<float> (pivot, polar (pivot, angleForVu (vuFor (needleDb)), radius)), 2.0f);
-
-    static const char* const sourceNames[] = { "IN", "OUT", "GR" };
-    g.setColour (scaleInk);
-    g.setFont (cbcFont (juce::jmin (0.18f * h, 9.0f), true));
-    g.drawText (sourceNames[juce::jlimit (0, 2, source)], juce::Rectangle<float> (x + 6.0f, y + 6.0f, juce::jmax (w - 12.0f, 0.0f), 12.0f),
-                juce::Justification::topLeft, false);
-    g.drawText (label, juce::Rectangle<float> (x + 6.0f, y + 0.92f * h - 13.0f, w - 12.0f, 12.0f), juce::Justification::bottomLeft, false);
 }
 
 void AnalogVU::drawBezel (juce::Graphics& g, juce::Rectangle<float> r)

@@ -64,6 +64,37 @@ public:
     void setImages (const juce::Image& newFace, const juce::Image& newBezel);
 
 private:
+    // The three layers of a movement in drawing order: plate and scale, the
+    // needle, then the captions (and the bezel art) over it.
+    enum class Layer
+    {
+        underNeedle,
+        needle,
+        overNeedle
+    };
+
+    // What the cached layers were drawn for; any change draws them again.
+    struct LayerKey
+    {
+        int width = 0, height = 0;
+        bool stereo = false;
+        int source = 0;
+        bool hasFace = false, hasBezel = false;
+
+        bool operator== (const LayerKey& other) const noexcept
+        {
+            return width == other.width && height == other.height && stereo == other.stereo && source == other.source
+                   && hasFace == other.hasFace && hasBezel == other.hasBezel;
+        }
+    };
+
+    juce::Rectangle<float> plateAreaFor (juce::Rectangle<float> movement) const;
+    void paintLayer (juce::Graphics& g, Layer layer);
+    void paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label, Layer layer);
+
+    juce::Image underLayer, overLayer;
+    LayerKey layerKey;
+
     juce::Image face, bezel;
     bool stereo = false;
     int source = 0;
