@@ -99,10 +99,14 @@ namespace
                                                                               const juce::RectangleList<int>& initialClip) override
         {
             started = nowMs();
+
+            for (const auto& r : initialClip)
+                pixelsPainted += static_cast<double> (r.getWidth()) * r.getHeight();
+
             return LookAndFeel_V4::createGraphicsContext (imageToRenderOn, origin, initialClip);
         }
 
-        double started = 0;
+        double started = 0, pixelsPainted = 0;
     };
 
     // The top-level window: holds the editor at its size, as a host's plug-in
@@ -279,6 +283,7 @@ namespace
             const auto cpuBefore = threadCpuMs();
             const auto wallBefore = nowMs();
             const auto paintsBefore = window != nullptr ? window->paints : 0;
+            const auto pixelsBefore = window != nullptr ? window->clock.pixelsPainted : 0.0;
 
             if (window != nullptr)
                 window->longestPaintMs = 0;
@@ -290,8 +295,9 @@ namespace
             std::cout << "playing, " << what << ": message thread " << juce::String (100.0 * cpu / wall, 2) << " % of one core";
 
             if (window != nullptr)
-                std::cout << ", " << (window->paints - paintsBefore) << " paints, longest "
-                          << juce::String (window->longestPaintMs, 1) << " ms";
+                std::cout << ", " << (window->paints - paintsBefore) << " paints of "
+                          << juce::String ((window->clock.pixelsPainted - pixelsBefore) / (wall / 1000.0) / 1.0e6, 1)
+                          << " Mpixel/s, longest " << juce::String (window->longestPaintMs, 1) << " ms";
 
             std::cout << std::endl;
         };

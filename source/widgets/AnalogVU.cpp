@@ -259,7 +259,6 @@ void AnalogVU::paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, 
     g.drawText ("-", juce::Rectangle<float> (x + 4.0f, y + 0.6f * h - 8.0f, 12.0f, 16.0f), juce::Justification::centred, false);
     g.setColour (red);
     g.drawText ("+", juce::Rectangle<float> (x + w - 16.0f, y + 0.6f * h - 8.0f, 12.0f, 16.0f), juce::Justification::centred, false);
-
 }
 
 void AnalogVU::drawBezel (juce::Graphics& g, juce::Rectangle<float> r)
