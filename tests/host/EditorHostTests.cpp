@@ -82,11 +82,12 @@ namespace
         // Lets the plug-in's window appear, resize and paint.
         static void settle() { orvane::test::pumpMessageLoop (700); }
 
-        // Runs the message loop until the condition holds, for at most 3 s.
+        // Runs the message loop until the condition holds, for at most the timeout:
+        // generous, because under a sanitizer and beside other tests the plug-in
+        // may take seconds for what it normally does at once.
         template <typename Condition>
-        static bool waitFor (Condition condition)
+        static bool waitFor (Condition condition, juce::uint32 timeoutMs = 15000)
         {
-            constexpr juce::uint32 timeoutMs = 3000;
             const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
 
             while (juce::Time::getMillisecondCounter() < end)
@@ -107,7 +108,7 @@ namespace
             for (int attempt = 0; attempt < 2 && view.getHeight() != expectedHeight; ++attempt)
             {
                 click (advancedButton);
-                waitFor ([&] { return view.getHeight() == expectedHeight; });
+                waitFor ([&] { return view.getHeight() == expectedHeight; }, 5000);
             }
 
             settle();
@@ -183,6 +184,13 @@ namespace
                 const juce::Point<int> lastCorner { bounds.getRight() - 4, bounds.getBottom() - 4 };
                 EXPECT_TRUE (waitFor ([lastCorner] { return isLit (lastCorner); })) << "the bottom-right corner stays empty";
             }
+
+            // The header band shows once the plug-in has painted.
+            const juce::Point<int> headerPoint { bounds.getX() + 5 * scalePercent / 100, bounds.getY() + 5 * scalePercent / 100 };
+            EXPECT_TRUE (waitFor ([headerPoint] {
+                const auto pixel = orvane::test::captureScreen ({ headerPoint.x, headerPoint.y, 1, 1 });
+                return pixel.isValid() && pixel.getPixelAt (0, 0) == headerPanel;
+            })) << "the plug-in did not paint";
 
             const auto shot = orvane::test::captureScreen (bounds);
             ASSERT_TRUE (shot.isValid());
@@ -270,7 +278,7 @@ TEST_P (HostedEditor, TheOptionsMenuSetsTheUiSizeTo200Percent)
             {
                 click (optionsButton);
 
-                if (waitFor ([] { return isLit (menuProbe); }))
+                if (waitFor ([] { return isLit (menuProbe); }, 5000))
                     return true;
             }
             return false;
