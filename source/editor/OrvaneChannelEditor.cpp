@@ -131,29 +131,11 @@ void OrvaneChannelEditor::paint (juce::Graphics& g)
     // meters and displays repaint 30 times a second, and each of their repaints
     // would otherwise resample the art and redraw the page's frames, titles,
     // plate and seal beneath them.
-    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const StaticLayerKey key { juce::roundToInt (static_cast<float> (getWidth()) * pixelScale),
-                               juce::roundToInt (static_cast<float> (getHeight()) * pixelScale),
-                               compact, page.compact, page.hasPanelArt, backgrounds[0].isValid(), backgrounds[1].isValid() };
+    const auto stateKey = (compact ? 1 : 0) | (page.compact ? 2 : 0) | (page.hasPanelArt ? 4 : 0)
+                          | (backgrounds[0].isValid() ? 8 : 0) | (backgrounds[1].isValid() ? 16 : 0);
 
-    if (key.width <= 0 || key.height <= 0)
-        return;
-
-    if (! (key == staticLayerKey) || ! staticLayer.isValid())
-    {
-        staticLayer = juce::Image (juce::Image::RGB, key.width, key.height, false);
-        juce::Graphics layer (staticLayer);
-        layer.addTransform (juce::AffineTransform::scale (pixelScale));
-        paintStaticLayer (layer);
-        staticLayerKey = key;
-    }
-
+    staticLayer.draw (g, getWidth(), getHeight(), stateKey, true, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
     page.staticLayerDrawnByParent = true;
-
-    if (juce::approximatelyEqual (pixelScale, 1.0f))
-        g.drawImageAt (staticLayer, 0, 0);
-    else
-        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / pixelScale));
 }
 
 void OrvaneChannelEditor::paintStaticLayer (juce::Graphics& g)

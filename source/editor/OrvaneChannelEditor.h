@@ -5,6 +5,7 @@
 #include "editor/ChannelPage.h"
 #include "editor/ConsoleLookAndFeel.h"
 #include "presets/TirrelToolbar.h"
+#include "widgets/CachedLayer.h"
 
 #include <array>
 
@@ -81,22 +82,9 @@ public:
 private:
     juce::Rectangle<int> headerArea, pageArea;
 
-    // What the cached static layer was drawn for; any change draws it again.
-    struct StaticLayerKey
-    {
-        int width = 0, height = 0;
-        bool compact = false, pageCompact = false, pageArt = false, fullArt = false, compactArt = false;
-
-        bool operator== (const StaticLayerKey& other) const noexcept
-        {
-            return width == other.width && height == other.height && compact == other.compact
-                   && pageCompact == other.pageCompact && pageArt == other.pageArt && fullArt == other.fullArt
-                   && compactArt == other.compactArt;
-        }
-    };
-
-    juce::Image staticLayer;
-    StaticLayerKey staticLayerKey;
+    // The background art, header and the page's static drawing, kept at the
+    // window's pixel size.
+    CachedLayer staticLayer;
 
     // The background art, the header band and brand, and the page's static layer.
     void paintStaticLayer (juce::Graphics& g);

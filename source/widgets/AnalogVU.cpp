@@ -45,7 +45,8 @@ void AnalogVU::setImages (const juce::Image& newFace, const juce::Image& newBeze
 {
     face = newFace;
     bezel = newBezel;
-    underLayer = {}; // drawn again at the next paint
+    underLayer.invalidate();
+    overLayer.invalidate();
     repaint();
 }
 
@@ -143,37 +144,11 @@ void AnalogVU::paint (juce::Graphics& g)
     // them (captions, bezels) is drawn once into two images at the pixel size
     // and copied on every tick, instead of resampling the face and bezel art
     // and setting the scale's texts 30 times a second.
-    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const LayerKey key { juce::roundToInt (static_cast<float> (getWidth()) * pixelScale),
-                         juce::roundToInt (static_cast<float> (getHeight()) * pixelScale),
-                         stereo, source, face.isValid(), bezel.isValid() };
+    const auto stateKey = (stereo ? 1 : 0) | (face.isValid() ? 2 : 0) | (bezel.isValid() ? 4 : 0) | (source << 3);
 
-    if (key.width <= 0 || key.height <= 0)
-        return;
-
-    if (! (key == layerKey) || ! underLayer.isValid())
-    {
-        for (auto [image, layer] : { std::pair { &underLayer, Layer::underNeedle }, std::pair { &overLayer, Layer::overNeedle } })
-        {
-            *image = juce::Image (juce::Image::ARGB, key.width, key.height, true);
-            juce::Graphics layerGraphics (*image);
-            layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
-            paintLayer (layerGraphics, layer);
-        }
-
-        layerKey = key;
-    }
-
-    const auto drawLayer = [&g, pixelScale] (const juce::Image& image) {
-        if (juce::approximatelyEqual (pixelScale, 1.0f))
-            g.drawImageAt (image, 0, 0);
-        else
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelScale));
-    };
-
-    drawLayer (underLayer);
+    underLayer.draw (g, getWidth(), getHeight(), stateKey, false, [this] (juce::Graphics& layer) { paintLayer (layer, Layer::underNeedle); });
     paintLayer (g, Layer::needle);
-    drawLayer (overLayer);
+    overLayer.draw (g, getWidth(), getHeight(), stateKey, false, [this] (juce::Graphics& layer) { paintLayer (layer, Layer::overNeedle); });
 }
 
 void AnalogVU::paintMovement (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label)

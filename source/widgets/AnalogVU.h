@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/CachedLayer.h"
+
 #include <array>
 
 /**
@@ -73,27 +75,12 @@ private:
         overNeedle
     };
 
-    // What the cached layers were drawn for; any change draws them again.
-    struct LayerKey
-    {
-        int width = 0, height = 0;
-        bool stereo = false;
-        int source = 0;
-        bool hasFace = false, hasBezel = false;
-
-        bool operator== (const LayerKey& other) const noexcept
-        {
-            return width == other.width && height == other.height && stereo == other.stereo && source == other.source
-                   && hasFace == other.hasFace && hasBezel == other.hasBezel;
-        }
-    };
-
     juce::Rectangle<float> plateAreaFor (juce::Rectangle<float> movement) const;
     void paintLayer (juce::Graphics& g, Layer layer);
     void paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label, Layer layer);
 
-    juce::Image underLayer, overLayer;
-    LayerKey layerKey;
+    // Everything under the needles, and everything over them, at the pixel size.
+    CachedLayer underLayer, overLayer;
 
     juce::Image face, bezel;
     bool stereo = false;
