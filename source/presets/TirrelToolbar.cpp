@@ -234,13 +234,19 @@ void TirrelToolbar::presetMenuChosen (int result)
         loadEntry (found->second);
 }
 
+void TirrelToolbar::showAsync (juce::PopupMenu menu, juce::Component& target, void (TirrelToolbar::*chosen) (int))
+{
+    // The toolbar may be gone by the time the menu closes.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [safeThis = juce::Component::SafePointer<TirrelToolbar> (this), chosen] (int result) {
+                            if (auto* toolbar = safeThis.getComponent())
+                                (toolbar->*chosen) (result);
+                        });
+}
+
 void TirrelToolbar::showMenu()
 {
-    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
-                                     [safeThis = juce::Component::SafePointer<TirrelToolbar> (this)] (int result) {
-                                         if (safeThis != nullptr)
-                                             safeThis->presetMenuChosen (result);
-                                     });
+    showAsync (buildPresetMenu(), presetButton, &TirrelToolbar::presetMenuChosen);
 }
 
 int TirrelToolbar::choiceIndex (const char* parameterID) const
@@ -324,11 +330,7 @@ void TirrelToolbar::optionsMenuChosen (int result)
 
 void TirrelToolbar::showOptionsMenu()
 {
-    buildOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
-                                      [safeThis = juce::Component::SafePointer<TirrelToolbar> (this)] (int result) {
-                                          if (safeThis != nullptr)
-                                              safeThis->optionsMenuChosen (result);
-                                      });
+    showAsync (buildOptionsMenu(), optionsButton, &TirrelToolbar::optionsMenuChosen);
 }
 
 //==============================================================================

@@ -186,6 +186,7 @@ private:
     void enterNaming();
     void leaveNaming();
     void updatePresetButton();
+    void showAsync (juce::PopupMenu menu, juce::Component& target, void (TirrelToolbar::*chosen) (int));
     int choiceIndex (const char* parameterID) const;
     void setChoice (const char* parameterID, int index);
 

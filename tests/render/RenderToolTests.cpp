@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/FactoryPresets.h"
+#include "render/ToolRun.h"
 #include "processor/OrvaneChannelProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,28 +16,11 @@ namespace
     // The renderer's block size; results only depend on it through per-block updates.
     constexpr int renderBlock = 512;
 
-    struct ToolResult
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
+    using tooltest::ToolResult;
 
     ToolResult runTool (const juce::StringArray& args)
     {
-        juce::StringArray command;
-        command.add (ORVANE_RENDER_TOOL);
-        command.addArray (args);
-
-        juce::ChildProcess process;
-        ToolResult result;
-
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return result;
-
-        result.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        result.exitCode = static_cast<int> (process.getExitCode());
-        return result;
+        return tooltest::runTool (ORVANE_RENDER_TOOL, args);
     }
 
     juce::AudioFormat* formatFor (juce::AudioFormatManager& m, const juce::File& f)

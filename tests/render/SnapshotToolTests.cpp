@@ -5,28 +5,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "render/ToolRun.h"
+
 namespace
 {
-    struct Run
+    tooltest::ToolResult snapshot (const juce::StringArray& args)
     {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    Run snapshot (const juce::StringArray& args)
-    {
-        juce::StringArray command { ORVANE_SNAPSHOT_TOOL };
-        command.addArray (args);
-        juce::ChildProcess process;
-        Run run;
-
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        run.exitCode = static_cast<int> (process.getExitCode());
-        return run;
+        return tooltest::runTool (ORVANE_SNAPSHOT_TOOL, args);
     }
 
     juce::File scratch (const juce::String& name)

@@ -4,6 +4,7 @@
 #include "editor/ConsoleLookAndFeel.h"
 #include "presets/PresetFile.h"
 #include "presets/TirrelToolbar.h"
+#include "unit/ToolbarChildren.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "support/PictureHarness.h"
@@ -11,29 +12,10 @@
 
 #include <set>
 
+using namespace toolbartest;
+
 namespace
 {
-    // Children in the order the toolbar adds (and draws) them.
-    enum Child
-    {
-        previousPreset,
-        nextPreset,
-        presetMenu,
-        save,
-        saveAs,
-        reset,
-        options,
-        advanced,
-        channelDown,
-        channelUp,
-        randomChannel,
-        autoChannel,
-        channelLabel,
-        nameEditor,
-        confirm,
-        cancel
-    };
-
     struct Bounds
     {
         Child child;

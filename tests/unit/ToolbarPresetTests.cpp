@@ -2,35 +2,15 @@
 
 #include "presets/PresetFile.h"
 #include "presets/TirrelToolbar.h"
+#include "unit/ToolbarChildren.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "unit/PresetTestSupport.h"
 
 using namespace presettest;
+using namespace toolbartest;
 
 namespace
 {
-    // Children in the order the toolbar adds (and draws) them.
-    enum Child
-    {
-        previousPreset,
-        nextPreset,
-        presetMenu,
-        save,
-        saveAs,
-        reset,
-        options,
-        advanced,
-        channelDown,
-        channelUp,
-        randomChannel,
-        autoChannel,
-        channelLabel,
-        nameEditor,
-        confirm,
-        cancel,
-        numChildren
-    };
-
     class ToolbarPresets : public ::testing::Test
     {
     protected:
