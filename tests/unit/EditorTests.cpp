@@ -245,3 +245,34 @@ TEST_F (EditorTest, PicturesAtEveryViewAndSize)
         }
     }
 }
+
+TEST_F (EditorTest, TheMouseWheelTurnsAKnobUpAndDown)
+{
+    auto editor = open();
+    auto& slider = editor->page.outputGainKnob->getSlider();
+    auto* value = processor.valueTreeState.getRawParameterValue (orvane::ParamIDs::outputGain);
+
+    // A wheel event with no button held, each a moment after the one before (the
+    // framework drops a second event with the same time as a duplicate).
+    auto when = juce::Time::getCurrentTime();
+    const auto turn = [&slider, &when] (float notches) {
+        constexpr float notch = 0.25f; // the wheel delta of one notch of a common mouse
+        when += juce::RelativeTime::milliseconds (50);
+        const auto at = slider.getLocalBounds().getCentre().toFloat();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider,
+                                      when, at, when, 0, false);
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = notches * notch;
+        slider.mouseWheelMove (event, wheel);
+    };
+
+    const auto start = value->load();
+    turn (1.0f);
+    const auto up = value->load();
+    EXPECT_GT (up, start);
+
+    turn (-1.0f);
+    turn (-1.0f);
+    EXPECT_LT (value->load(), start);
+}
