@@ -1,0 +1,268 @@
+// The editor abused the way hosts and strict validators abuse it: opened and
+// closed at random moments while audio plays, created before preparation and
+// after release, outlived by nothing, and two at once. The sanitizer builds run
+// these too.
+
+#include <gtest/gtest.h>
+
+#include "editor/OrvaneChannelEditor.h"
+#include "processor/OrvaneChannelProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "support/MessagePump.h"
+#include "unit/AllocationCounter.h"
+#include "unit/LockCounter.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    void setParameter (OrvaneChannelProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void fillTone (juce::AudioBuffer<float>& buffer, long& position, float amplitude)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
+        {
+            const auto v = amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 220.0 * static_cast<double> (position) / sampleRate));
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, v);
+        }
+    }
+
+    // Plays a loud tone through the processor on its own thread at about real-time
+    // speed and counts what its blocks allocate, and the locks they take beyond
+    // the one the host meter's notification takes per update.
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (OrvaneChannelProcessor& p) : processor (p)
+        {
+            for (auto* parameter : processor.getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == orvane::ParamIDs::compGrMeter)
+                    hostMeter = parameter;
+
+            if (hostMeter != nullptr)
+                hostMeter->addListener (&updates);
+
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~AudioThread()
+        {
+            stop();
+
+            if (hostMeter != nullptr)
+                hostMeter->removeListener (&updates);
+        }
+
+        void stop()
+        {
+            running = false;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        long allocations() const { return allocationCount.load(); }
+        long extraLocks() const { return lockCount.load() - updates.count.load(); }
+        long blocks() const { return blockCount.load(); }
+
+    private:
+        struct UpdateCounter : juce::AudioProcessorParameter::Listener
+        {
+            std::atomic<long> count { 0 };
+            std::atomic<std::thread::id> audio {};
+
+            void parameterValueChanged (int, float) override
+            {
+                if (std::this_thread::get_id() == audio.load())
+                    ++count;
+            }
+
+            void parameterGestureChanged (int, bool) override {}
+        };
+
+        void run()
+        {
+            updates.audio = std::this_thread::get_id();
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            long position = 0;
+
+            while (running.load())
+            {
+                fillTone (buffer, position, 0.5f);
+                {
+                    orvane::test::AllocationCounter allocationCounter;
+                    orvane::test::LockCounter lockCounter;
+                    processor.processBlock (buffer, midi);
+                    allocationCount += allocationCounter.getCount();
+                    lockCount += lockCounter.getCount();
+                }
+                ++blockCount;
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        }
+
+        OrvaneChannelProcessor& processor;
+        juce::AudioProcessorParameter* hostMeter = nullptr;
+        UpdateCounter updates;
+        std::atomic<bool> running { true };
+        std::atomic<long> allocationCount { 0 }, lockCount { 0 }, blockCount { 0 };
+        std::thread thread;
+    };
+
+    void expectRealtimeSafe (const AudioThread& audio)
+    {
+        EXPECT_GT (audio.blocks(), 0);
+        EXPECT_EQ (audio.allocations(), 0);
+
+        if (orvane::test::LockCounter::isActive())
+        {
+            EXPECT_EQ (audio.extraLocks(), 0);
+        }
+    }
+}
+
+TEST (EditorRobustness, OpenedAndClosedFiftyTimesAtRandomMomentsWhileAudioPlays)
+{
+    OrvaneChannelProcessor processor;
+    setParameter (processor, orvane::ParamIDs::compOn, 1.0f);
+    setParameter (processor, orvane::ParamIDs::compThresh, -30.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
+    AudioThread audio (processor);
+    juce::Random random (16);
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        auto editor = std::make_unique<OrvaneChannelEditor> (processor);
+
+        // Sometimes the view or the size changes while it is open.
+        if (random.nextInt (4) == 0)
+            editor->toggleCompact();
+
+        if (random.nextInt (4) == 0)
+            editor->applyUiSize (100 + 25 * random.nextInt (5));
+
+        // Closed before, during or after its timers' first ticks.
+        orvane::test::pumpMessages (random.nextInt (80));
+    }
+
+    // The editor that opens last shows the view the toggles left, at 100 %, with
+    // meters that follow the audio.
+    OrvaneChannelEditor last (processor);
+    orvane::test::pumpMessages (300);
+    EXPECT_EQ (last.isCompact(), processor.compactView);
+    EXPECT_EQ (last.getHeight(), processor.compactView ? OrvaneChannelEditor::compactHeight : OrvaneChannelEditor::fullHeight);
+    EXPECT_GT (last.page.vuMeter->getNeedleDb (0), -40.0f);
+
+    audio.stop();
+    expectRealtimeSafe (audio);
+}
+
+TEST (EditorRobustness, SizesAndViewsChangeWhileAudioPlays)
+{
+    OrvaneChannelProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    AudioThread audio (processor);
+    OrvaneChannelEditor editor (processor);
+
+    for (int step = 0; step < 20; ++step)
+    {
+        editor.applyUiSize (100 + 5 * step);
+        editor.toggleCompact();
+        orvane::test::pumpMessages (15);
+    }
+
+    // 20 toggles: back in the view it started in, at the size last chosen.
+    EXPECT_FALSE (editor.isCompact());
+    EXPECT_EQ (editor.getScalePercent(), 195);
+    EXPECT_EQ (editor.getWidth(), 2972);  // 1524 x 1.95, rounded
+    EXPECT_EQ (editor.getHeight(), 1326); // 680 x 1.95
+    EXPECT_TRUE (editor.page.eqDisplay.isVisible());
+
+    audio.stop();
+    expectRealtimeSafe (audio);
+}
+
+TEST (EditorRobustness, CreatedBeforePreparationAndAfterRelease)
+{
+    OrvaneChannelProcessor processor;
+
+    // Before prepareToPlay: nothing has played, the meters rest.
+    {
+        OrvaneChannelEditor editor (processor);
+        orvane::test::pumpMessages (100);
+        EXPECT_LT (editor.page.inMeter.getPeakDb (0), -59.0f);
+
+        processor.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        long position = 0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            fillTone (buffer, position, 0.5f);
+            processor.processBlock (buffer, midi);
+        }
+
+        editor.timerCallback();
+        EXPECT_GT (editor.page.inMeter.getPeakDb (0), -12.0f);
+    }
+
+    // After releaseResources: opens, ticks and closes as usual.
+    processor.releaseResources();
+    {
+        OrvaneChannelEditor editor (processor);
+        orvane::test::pumpMessages (100);
+        EXPECT_EQ (editor.getWidth(), OrvaneChannelEditor::logicalWidth);
+    }
+}
+
+TEST (EditorRobustness, TheProcessorGoesRightAfterItsEditorAndTwoInstancesShowTheirOwnAudio)
+{
+    // The processor destroyed at once after its editor, with the editor's timers
+    // and messages still queued: the queue must find nothing of them.
+    {
+        auto processor = std::make_unique<OrvaneChannelProcessor>();
+        processor->prepareToPlay (sampleRate, blockSize);
+        auto editor = std::make_unique<OrvaneChannelEditor> (*processor);
+        editor->toolbar.loadEntry (3);
+        editor.reset();
+        processor.reset();
+        orvane::test::pumpMessages (200);
+    }
+
+    // Two instances with editors open at once: each shows its own audio.
+    OrvaneChannelProcessor loud, quiet;
+    loud.prepareToPlay (sampleRate, blockSize);
+    quiet.prepareToPlay (sampleRate, blockSize);
+    OrvaneChannelEditor loudEditor (loud), quietEditor (quiet);
+    loudEditor.toggleCompact();
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    long loudPosition = 0, quietPosition = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        fillTone (buffer, loudPosition, 0.5f);
+        loud.processBlock (buffer, midi);
+        fillTone (buffer, quietPosition, 0.001f);
+        quiet.processBlock (buffer, midi);
+    }
+
+    orvane::test::pumpMessages (200);
+    EXPECT_GT (loudEditor.page.inMeter.getPeakDb (0), -12.0f);
+    EXPECT_LT (quietEditor.page.inMeter.getPeakDb (0), -50.0f);
+    EXPECT_TRUE (loudEditor.isCompact());
+    EXPECT_FALSE (quietEditor.isCompact());
+}
