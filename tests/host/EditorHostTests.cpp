@@ -305,5 +305,30 @@ TEST_P (HostedEditor, TheOptionsMenuSetsTheUiSizeTo200Percent)
     }
 }
 
+TEST_P (HostedEditor, SurvivesItsWindowBeingHiddenAndShownAgain)
+{
+    auto& view = openEditor();
+    checkScreenshot ("before_hiding", 100);
+
+    // As a host does when its plug-in window is minimised or its track is hidden.
+    // (Whether the hidden window leaves the screen is the host's business: with the
+    // framework's VST3 host its pixels stayed on the screen, with its LV2 host not.)
+    for (int round = 0; round < 3; ++round)
+    {
+        view.setVisible (false);
+        orvane::test::pumpMessageLoop (300);
+        view.setVisible (true);
+        orvane::test::pumpMessageLoop (300);
+    }
+
+    EXPECT_EQ (view.getWidth(), logicalWidth);
+    EXPECT_EQ (view.getHeight(), fullHeight);
+    checkScreenshot ("after_showing", 100);
+
+    // And it still answers the mouse.
+    toggleCompact (view, compactHeight);
+    EXPECT_EQ (view.getHeight(), compactHeight);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
                           [] (const auto& testInfo) { return orvane::test::formatName (testInfo.param); });
