@@ -19,13 +19,16 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace juce
 {
@@ -47,6 +50,14 @@ namespace
         getrusage (RUSAGE_THREAD, &usage);
         return (static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0)
                + static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    }
+
+    // Memory the program holds through malloc, in MiB: unlike the resident
+    // size it does not count freed blocks the allocator keeps for reuse, so a
+    // leak shows in it and fragmentation does not.
+    double allocatedMiB()
+    {
+        return static_cast<double> (mallinfo2().uordblks) / (1024.0 * 1024.0);
     }
 
     // Resident memory of the process, in MiB.
@@ -143,6 +154,7 @@ namespace
         {
             const auto took = nowMs() - clock.started;
             longestPaintMs = juce::jmax (longestPaintMs, took);
+            paintingMs += took;
             ++paints;
             lastPaintEnded = nowMs();
         }
@@ -160,7 +172,7 @@ namespace
 
         juce::AudioProcessorEditor& editor;
         PaintClock clock;
-        double longestPaintMs = 0, lastPaintEnded = 0;
+        double longestPaintMs = 0, lastPaintEnded = 0, paintingMs = 0;
         int paints = 0;
     };
 
@@ -270,7 +282,9 @@ namespace
     }
 
     //==============================================================================
-    void measurePlaying (double seconds)
+    // percent 0 measures every size and view; otherwise only this one, for a
+    // profiler to look at.
+    void measurePlaying (double seconds, int onlyPercent = 0, bool onlyCompact = false)
     {
         OrvaneChannelProcessor processor;
         setParameter (processor, orvane::ParamIDs::compOn, 1.0f);
@@ -284,30 +298,50 @@ namespace
             const auto wallBefore = nowMs();
             const auto paintsBefore = window != nullptr ? window->paints : 0;
             const auto pixelsBefore = window != nullptr ? window->clock.pixelsPainted : 0.0;
+            const auto paintingBefore = window != nullptr ? window->paintingMs : 0.0;
 
             if (window != nullptr)
                 window->longestPaintMs = 0;
 
-            pump (seconds * 1000.0);
+            // One-second windows: on a shared virtual machine a neighbour's burst
+            // can inflate a window now and then, and the median ignores it.
+            std::vector<double> windows;
+
+            for (int i = 0; i < juce::jmax (1, juce::roundToInt (seconds)); ++i)
+            {
+                const auto windowCpu = threadCpuMs();
+                const auto windowWall = nowMs();
+                pump (1000.0);
+                windows.push_back (100.0 * (threadCpuMs() - windowCpu) / (nowMs() - windowWall));
+            }
+
             const auto cpu = threadCpuMs() - cpuBefore;
             const auto wall = nowMs() - wallBefore;
+            std::sort (windows.begin(), windows.end());
 
-            std::cout << "playing, " << what << ": message thread " << juce::String (100.0 * cpu / wall, 2) << " % of one core";
+            std::cout << "playing, " << what << ": message thread " << juce::String (windows[windows.size() / 2], 2)
+                      << " % of one core (median of " << static_cast<int> (windows.size()) << " one-second windows; mean "
+                      << juce::String (100.0 * cpu / wall, 2) << " %)";
 
             if (window != nullptr)
                 std::cout << ", " << (window->paints - paintsBefore) << " paints of "
                           << juce::String ((window->clock.pixelsPainted - pixelsBefore) / (wall / 1000.0) / 1.0e6, 1)
-                          << " Mpixel/s, longest " << juce::String (window->longestPaintMs, 1) << " ms";
+                          << " Mpixel/s (painting " << juce::String (100.0 * (window->paintingMs - paintingBefore) / wall, 2)
+                          << " %), longest " << juce::String (window->longestPaintMs, 1) << " ms";
 
             std::cout << std::endl;
         };
 
-        measure ("editor closed", nullptr);
+        if (onlyPercent == 0)
+            measure ("editor closed", nullptr);
 
         for (const auto percent : { 100, 200 })
         {
             for (const auto compact : { false, true })
             {
+                if (onlyPercent != 0 && (percent != onlyPercent || compact != onlyCompact))
+                    continue;
+
                 OrvaneChannelEditor editor (processor);
 
                 if (editor.isCompact() != compact)
@@ -347,17 +381,21 @@ namespace
         }
         pump (300);
         const auto afterFirst = residentMiB();
+        const auto allocatedAfterFirst = allocatedMiB();
 
         for (int i = 1; i < cycles; ++i)
             openAndClose (50);
 
         pump (300);
         const auto afterAll = residentMiB();
+        const auto allocatedAfterAll = allocatedMiB();
 
         std::cout << "memory: " << juce::String (before, 1) << " MiB before, +" << juce::String (whileOpen - before, 1)
                   << " MiB with one editor open, " << juce::String (afterFirst, 1) << " MiB after closing it, "
                   << juce::String (afterAll, 1) << " MiB after " << cycles << " open/close cycles ("
-                  << juce::String (afterAll - afterFirst, 1) << " MiB more than after the first)" << std::endl;
+                  << juce::String (afterAll - afterFirst, 1) << " MiB more than after the first); allocated through malloc: "
+                  << juce::String (allocatedAfterFirst, 1) << " MiB after the first, " << juce::String (allocatedAfterAll, 1)
+                  << " MiB after all (" << juce::String (allocatedAfterAll - allocatedAfterFirst, 2) << " MiB more)" << std::endl;
     }
 
     // Runs this program again for one measurement, so that it starts in a
@@ -399,6 +437,13 @@ int main (int argc, char** argv)
                       << juce::roundToInt (nowMs() - start) << " ms" << std::endl;
         }
 
+        return 0;
+    }
+
+    // One size and view only, for a profiler: --playing 100 full|compact
+    if (args.size() >= 3 && args[0] == "--playing")
+    {
+        measurePlaying (args.size() >= 5 ? args[4].getDoubleValue() : 10.0, args[1].getIntValue(), args[2] == "compact");
         return 0;
     }
 

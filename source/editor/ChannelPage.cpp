@@ -8,6 +8,11 @@
 
 namespace
 {
+    // Where the glass over the display rack draws: strips along its edges (the
+    // widest shade of each edge, rounded up), and a margin for the outline
+    // drawn just outside the rack.
+    constexpr int glassTopStrip = 18, glassBottomStrip = 8, glassLeftStrip = 14, glassRightStrip = 9, glassMargin = 3;
+
     // The racks sit between the wooden cheeks (48 pixels each side) and strips (30 above and below).
     constexpr int cheekWidth = 48, stripHeight = 30;
     constexpr int rackHeight = 276;
@@ -376,6 +381,34 @@ void ChannelPage::paintStaticLayer (juce::Graphics& g)
                         juce::Justification::centred, false);
         }
     }
+
+    // The parts of the rack's meters and displays that never move, beneath them:
+    // drawn here, they end up in the editor's cached background, and the
+    // widgets' own 30 repaints a second draw only what moves.
+    if (! compact)
+    {
+        const auto drawStill = [&g] (auto& widget) {
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (widget.getPosition());
+            g.reduceClipRegion (widget.getLocalBounds());
+            widget.paintStaticPart (g);
+            widget.staticPartDrawnByParent = true;
+        };
+
+        drawStill (eqDisplay);
+        drawStill (grHistory);
+        drawStill (inMeter);
+        drawStill (grMeter);
+        drawStill (outMeter);
+    }
+}
+
+juce::int64 ChannelPage::staticLookKey() const noexcept
+{
+    const auto bit = [] (bool flag, int position) { return flag ? juce::int64 { 1 } << position : juce::int64 { 0 }; };
+    return bit (compact, 0) | bit (hasPanelArt, 1) | bit (inMeter.isStereo(), 2) | bit (outMeter.isStereo(), 3)
+           | bit (grMeter.isDual(), 4) | (static_cast<juce::int64> (displayArea.getWidth() & 0xffff) << 8)
+           | (static_cast<juce::int64> (displayArea.getHeight() & 0xffff) << 24);
 }
 
 void ChannelPage::paintOverChildren (juce::Graphics& g)
@@ -383,6 +416,26 @@ void ChannelPage::paintOverChildren (juce::Graphics& g)
     if (displayArea.isEmpty())
         return;
 
+    // The glass lies only along the rack's edges, but drawing it anew takes a
+    // clip in the shape of the rack on every repaint of any display. It is
+    // drawn once into a layer, and each repaint copies the four edge strips.
+    const auto a = displayArea;
+    juce::RectangleList<int> strips;
+    strips.add ({ a.getX() - glassMargin, a.getY() - glassMargin, a.getWidth() + 2 * glassMargin, glassTopStrip + glassMargin });
+    strips.add ({ a.getX() - glassMargin, a.getBottom() - glassBottomStrip, a.getWidth() + 2 * glassMargin, glassBottomStrip + glassMargin });
+    strips.add ({ a.getX() - glassMargin, a.getY(), glassLeftStrip + glassMargin, a.getHeight() });
+    strips.add ({ a.getRight() - glassRightStrip, a.getY(), glassRightStrip + glassMargin, a.getHeight() });
+
+    const auto key = static_cast<juce::int64> (a.getX()) | (static_cast<juce::int64> (a.getY()) << 16)
+                     | (static_cast<juce::int64> (a.getWidth()) << 32) | (static_cast<juce::int64> (a.getHeight()) << 48);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (strips);
+    glassLayer.draw (g, getWidth(), getHeight(), key, false, [this] (juce::Graphics& layer) { paintGlass (layer); });
+}
+
+void ChannelPage::paintGlass (juce::Graphics& g)
+{
     const auto a = displayArea.toFloat();
     const auto x = a.getX(), y = a.getY(), w = a.getWidth(), h = a.getHeight();
     const auto black = [] (int alpha) { return juce::Colours::black.withAlpha (static_cast<juce::uint8> (alpha)); };

@@ -6,6 +6,7 @@
 #include "dsp/MeterState.h"
 #include "widgets/AnalogVU.h"
 #include "widgets/BarMeter.h"
+#include "widgets/CachedLayer.h"
 #include "widgets/EQCurveDisplay.h"
 #include "widgets/FreqSwitch.h"
 #include "widgets/GRHistoryDisplay.h"
@@ -47,11 +48,19 @@ public:
         layout. The editor draws it once into its cached background layer. */
     void paintStaticLayer (juce::Graphics& g);
 
+    /** What the static layer depends on besides the page's size: the view, the
+        art, the meters' channel layout and the rack's size. */
+    juce::int64 staticLookKey() const noexcept;
+
     /** Set by the editor while it draws the static layer in the page's stead. */
     bool staticLayerDrawnByParent = false;
 
-    /** The glass over the display rack. */
+    /** The glass over the display rack, from a cached layer. */
     void paintOverChildren (juce::Graphics& g) override;
+
+    /** Draws the glass over the display rack: shades along its edges and its
+        outlines, all within the edge strips paintOverChildren copies. */
+    void paintGlass (juce::Graphics& g);
 
     /** Lays out the seven sections of the lower rack in area. */
     void layoutLower (juce::Rectangle<int> area);
@@ -106,6 +115,8 @@ public:
     juce::Rectangle<int> leftStrip, rightStrip;
 
 private:
+    CachedLayer glassLayer;
+
     std::unique_ptr<LabeledKnob> makeKnob (const char* parameterID, const juce::String& caption, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelPage)

@@ -131,8 +131,8 @@ void OrvaneChannelEditor::paint (juce::Graphics& g)
     // meters and displays repaint 30 times a second, and each of their repaints
     // would otherwise resample the art and redraw the page's frames, titles,
     // plate and seal beneath them.
-    const auto stateKey = (compact ? 1 : 0) | (page.compact ? 2 : 0) | (page.hasPanelArt ? 4 : 0)
-                          | (backgrounds[0].isValid() ? 8 : 0) | (backgrounds[1].isValid() ? 16 : 0);
+    const auto stateKey = (compact ? 1 : 0) | (backgrounds[0].isValid() ? 2 : 0) | (backgrounds[1].isValid() ? 4 : 0)
+                          | (page.staticLookKey() << 3);
 
     staticLayer.draw (g, getWidth(), getHeight(), stateKey, true, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
     page.staticLayerDrawnByParent = true;

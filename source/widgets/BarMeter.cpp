@@ -60,7 +60,8 @@ void BarMeter::setPeakLinear (float left, float right)
             clip[c] = true;
     }
 
-    repaint();
+    for (const auto& r : MeterGeometry (getWidth(), getHeight(), stereo ? 2 : 1).movingArea())
+        repaint (r);
 }
 
 void BarMeter::setRmsLinear (float left, float right)
@@ -90,9 +91,30 @@ void BarMeter::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
-void BarMeter::paint (juce::Graphics& g)
+void BarMeter::paintStaticPart (juce::Graphics& g)
 {
     MeterGeometry::paintFrame (g, getWidth(), getHeight());
+
+    const MeterGeometry layout (getWidth(), getHeight(), stereo ? 2 : 1);
+
+    for (int c = 0; c < (stereo ? 2 : 1); ++c)
+    {
+        g.setColour (Colors::panel);
+        g.fillRoundedRectangle (layout.bar (c), 3.0f);
+    }
+
+    const auto bottom = layout.barTop + layout.barHeight;
+
+    for (auto db = topDb; db >= floorDb; db -= scaleStepDb)
+        layout.paintScaleLabel (g, juce::String (juce::roundToInt (db)), bottom - MeterGeometry::fraction (db, floorDb, topDb) * layout.barHeight);
+
+    layout.paintLabel (g, label);
+}
+
+void BarMeter::paint (juce::Graphics& g)
+{
+    if (! staticPartDrawnByParent)
+        paintStaticPart (g);
 
     const auto bars = stereo ? 2 : 1;
     const MeterGeometry layout (getWidth(), getHeight(), bars);
@@ -120,9 +142,6 @@ void BarMeter::paint (juce::Graphics& g)
         const auto bar = layout.bar (c);
         const auto bottom = bar.getBottom();
 
-        g.setColour (Colors::panel);
-        g.fillRoundedRectangle (bar, 3.0f);
-
         juce::ColourGradient level (Colors::meterLo, 0.0f, bottom, Colors::meterHi, 0.0f, bar.getY(), false);
         level.addColour (meterMidPosition, Colors::meterMid);
         g.setGradientFill (level);
@@ -143,11 +162,4 @@ void BarMeter::paint (juce::Graphics& g)
             g.fillRect (bar.getX(), bottom - MeterGeometry::fraction (hold[i], floorDb, topDb) * bar.getHeight() - 1.0f, bar.getWidth(), 2.0f);
         }
     }
-
-    const auto bottom = layout.barTop + layout.barHeight;
-
-    for (auto db = topDb; db >= floorDb; db -= scaleStepDb)
-        layout.paintScaleLabel (g, juce::String (juce::roundToInt (db)), bottom - MeterGeometry::fraction (db, floorDb, topDb) * layout.barHeight);
-
-    layout.paintLabel (g, label);
 }

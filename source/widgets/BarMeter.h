@@ -43,6 +43,15 @@ public:
     /** Frame, readout, bars, scale and label. */
     void paint (juce::Graphics& g) override;
 
+    /** Draws what does not move (frame, scale, labels). The channel page draws it
+        with its own static drawing, which the editor keeps in a cached image, and
+        then sets staticPartDrawnByParent so that the 30 repaints a second draw
+        only what moves. */
+    void paintStaticPart (juce::Graphics& g);
+
+    /** Set by the page once it draws the static part in this widget's stead. */
+    bool staticPartDrawnByParent = false;
+
     /** A linear level in dB on this meter's scale: the floor for 0 and below. */
     static float toDb (float linear) noexcept;
 

@@ -222,6 +222,11 @@ void EQCurveDisplay::analyse (const std::array<std::atomic<float>, MeterState::r
 
 void EQCurveDisplay::timerCallback()
 {
+    // Hidden (the compact view), nobody sees the spectra: the two transforms a
+    // tick would be spent for nothing.
+    if (! isVisible())
+        return;
+
     if (meterState != nullptr)
     {
         analyse (meterState->outputRing, meterState->outputRingPos.load(), outputWork, outputSpectrum);
@@ -229,10 +234,13 @@ void EQCurveDisplay::timerCallback()
         spectrumReady = true;
     }
 
-    repaint();
+    // Only the plot moves; the nodes (radius 4) and the strokes reach a few
+    // pixels past it, the labels and the title never change.
+    constexpr int nodeOverhang = 6;
+    repaint (juce::Rectangle<float> (plotLeft, plotTop, plotWidth(), plotHeight()).getSmallestIntegerContainer().expanded (nodeOverhang));
 }
 
-void EQCurveDisplay::paint (juce::Graphics& g)
+void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto pw = plotWidth(), ph = plotHeight();
@@ -273,7 +281,14 @@ void EQCurveDisplay::paint (juce::Graphics& g)
         g.setColour (Colors::textDim);
         g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, 20.0f, 12.0f), juce::Justification::centredRight, false);
     }
+}
 
+void EQCurveDisplay::paint (juce::Graphics& g)
+{
+    if (! staticPartDrawnByParent)
+        paintStaticPart (g);
+
+    const auto pw = plotWidth(), ph = plotHeight();
     const auto columns = juce::jmax (static_cast<int> (pw), 2);
     const auto bottom = plotTop + ph;
 
@@ -281,13 +296,16 @@ void EQCurveDisplay::paint (juce::Graphics& g)
     {
         const auto rate = meterState != nullptr ? meterState->sampleRate.load() : modelRate;
 
+        updateColumnBins (columns, rate);
+
         const auto drawSpectrum = [&] (const std::array<float, binCount>& spectrum, juce::Colour colour, int fillAlpha, int lineAlpha, float thickness) {
             juce::Path line;
+            line.preallocateSpace (3 * columns + 12);
 
             for (int i = 0; i < columns; ++i)
             {
                 const auto x = plotLeft + static_cast<float> (i);
-                const auto level = spectrum[static_cast<size_t> (binForFrequency (frequencyForX (x), rate))];
+                const auto level = spectrum[static_cast<size_t> (columnBins.bins[static_cast<size_t> (i)])];
                 const auto y = juce::jlimit (plotTop, bottom, bottom - (level - spectrumFloorDb) / -spectrumFloorDb * ph);
 
                 if (i == 0)
@@ -310,28 +328,11 @@ void EQCurveDisplay::paint (juce::Graphics& g)
         drawSpectrum (silkSpectrum, Colors::amber, 0x24, 0x8c, 1.2f);
     }
 
-    juce::Path curve;
-
-    for (int i = 0; i < columns; ++i)
-    {
-        const auto x = plotLeft + static_cast<float> (i);
-        const auto y = yForCurveDb (magnitudeDb (frequencyForX (x)));
-
-        if (i == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-    }
-
-    const auto zero = yForCurveDb (0.0f);
-    auto curveArea = curve;
-    curveArea.lineTo (plotLeft + static_cast<float> (columns - 1), zero);
-    curveArea.lineTo (plotLeft, zero);
-    curveArea.closeSubPath();
+    updateCurve (columns, g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour (withAlpha (Colors::accent, 0x1f));
-    g.fillPath (curveArea);
+    g.fillPath (curveCache.area);
     g.setColour (Colors::accent);
-    g.strokePath (curve, juce::PathStrokeType (2.0f));
+    g.fillPath (curveCache.stroke);
 
     if (eqIsOn())
     {
@@ -347,6 +348,62 @@ void EQCurveDisplay::paint (juce::Graphics& g)
             dot (1.5f, Colors::text);
         }
     }
+}
+
+std::array<float, 8> EQCurveDisplay::curveSettings() const
+{
+    return { raw ("eqOn"), raw ("lfFreqHi"), raw ("lfGain"), raw ("mfFreq"), raw ("mfGain"), raw ("hfFreqHi"), raw ("hfGain"), raw ("hpfFreq") };
+}
+
+void EQCurveDisplay::updateCurve (int columns, float pixelScale)
+{
+    const auto settings = curveSettings();
+
+    if (settings == curveCache.settings && getWidth() == curveCache.width && getHeight() == curveCache.height
+        && pixelScale == curveCache.pixelScale)
+        return;
+
+    juce::Path curve;
+    curve.preallocateSpace (3 * columns);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto x = plotLeft + static_cast<float> (i);
+        const auto y = yForCurveDb (magnitudeDb (frequencyForX (x)));
+
+        if (i == 0)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+
+    const auto zero = yForCurveDb (0.0f);
+    curveCache.area = curve;
+    curveCache.area.lineTo (plotLeft + static_cast<float> (columns - 1), zero);
+    curveCache.area.lineTo (plotLeft, zero);
+    curveCache.area.closeSubPath();
+
+    // Stroked as Graphics::strokePath strokes, for the same pixels.
+    curveCache.stroke.clear();
+    juce::PathStrokeType (2.0f).createStrokedPath (curveCache.stroke, curve, {}, pixelScale);
+
+    curveCache.settings = settings;
+    curveCache.width = getWidth();
+    curveCache.height = getHeight();
+    curveCache.pixelScale = pixelScale;
+}
+
+void EQCurveDisplay::updateColumnBins (int columns, double sampleRate)
+{
+    if (static_cast<int> (columnBins.bins.size()) == columns && columnBins.sampleRate == sampleRate)
+        return;
+
+    columnBins.bins.resize (static_cast<size_t> (columns));
+
+    for (int i = 0; i < columns; ++i)
+        columnBins.bins[static_cast<size_t> (i)] = binForFrequency (frequencyForX (plotLeft + static_cast<float> (i)), sampleRate);
+
+    columnBins.sampleRate = sampleRate;
 }
 
 void EQCurveDisplay::mouseMove (const juce::MouseEvent& event)

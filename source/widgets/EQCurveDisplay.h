@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /**
     The equaliser's graph: over 20 Hz to 20 kHz, the spectrum of the output and of
@@ -54,6 +55,15 @@ public:
     /** The frame, grids, spectra, response curve and nodes. */
     void paint (juce::Graphics& g) override;
 
+    /** Draws what does not move (frame, scale, labels). The channel page draws it
+        with its own static drawing, which the editor keeps in a cached image, and
+        then sets staticPartDrawnByParent so that the 30 repaints a second draw
+        only what moves. */
+    void paintStaticPart (juce::Graphics& g);
+
+    /** Set by the page once it draws the static part in this widget's stead. */
+    bool staticPartDrawnByParent = false;
+
     /** One analysis of both rings and a repaint. */
     void timerCallback() override;
 
@@ -92,6 +102,30 @@ private:
     float plotWidth() const noexcept;
     float plotHeight() const noexcept;
 
+    // The response curve changes only with the settings, the size or the pixel
+    // scale, while the spectra beneath it move 30 times a second: its outline
+    // and fill are built once per change instead of once per paint.
+    struct CurveCache
+    {
+        std::array<float, 8> settings {};
+        int width = -1, height = -1;
+        float pixelScale = 0.0f;
+        juce::Path stroke, area;
+    };
+
+    std::array<float, 8> curveSettings() const;
+    void updateCurve (int columns, float pixelScale);
+
+    // Which FFT bin each plot column reads; it depends only on the width and the
+    // sample rate, and computing it takes a power per column.
+    struct ColumnBins
+    {
+        std::vector<int> bins;
+        double sampleRate = 0.0;
+    };
+
+    void updateColumnBins (int columns, double sampleRate);
+
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<MeterState> meterState;
     juce::dsp::FFT fft { fftOrder };
@@ -100,6 +134,8 @@ private:
     std::array<float, binCount> outputSpectrum {}, silkSpectrum {};
     bool spectrumReady = false;
     int draggedNode = noNode;
+    CurveCache curveCache;
+    ColumnBins columnBins;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveDisplay)
 };

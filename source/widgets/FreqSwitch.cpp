@@ -45,6 +45,7 @@ std::pair<juce::Rectangle<float>, juce::Rectangle<float>> FreqSwitch::buttonArea
 
 void FreqSwitch::paint (juce::Graphics& g)
 {
+    poll.painted();
     if (caption.isNotEmpty())
     {
         auto area = getLocalBounds().toFloat().reduced (1.0f);
@@ -82,5 +83,6 @@ void FreqSwitch::mouseDown (const juce::MouseEvent& event)
 
 void FreqSwitch::timerCallback()
 {
-    repaint();
+    if (poll.changed())
+        repaint();
 }

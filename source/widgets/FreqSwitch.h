@@ -3,17 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RepaintPoll.h"
+
 /**
     Two lamp buttons side by side for a two-state parameter (left lit when off,
     right lit when on), with an optional caption underneath. It reads the
-    parameter when it paints and repaints every 66 ms, so automation and presets
+    parameter when it paints and polls it every 66 ms (repainting on change), so automation and presets
     show without notification.
 */
 class FreqSwitch : public juce::Component,
                    private juce::Timer
 {
 public:
-    /** The repaint period in milliseconds. */
+    /** The poll period in milliseconds. */
     static constexpr int repaintMilliseconds = 66;
 
     /** Binds the switch to parameterID; an empty caption leaves the whole height to the buttons. */
@@ -28,7 +30,7 @@ public:
     /** A click right of the middle switches on, anywhere else off. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** Repaints, to show changes made elsewhere. */
+    /** Repaints when the parameter changed elsewhere since the last paint. */
     void timerCallback() override;
 
     /** The normalised value a click at x sets on a switch width pixels wide. */
@@ -40,6 +42,7 @@ public:
 private:
     juce::RangedAudioParameter* parameter = nullptr;
     std::atomic<float>* raw = nullptr;
+    RepaintPoll poll { raw };
     juce::String left, right, caption;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreqSwitch)

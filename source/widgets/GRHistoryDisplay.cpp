@@ -48,50 +48,80 @@ void GRHistoryDisplay::timerCallback()
 
     reduction.back() = g;
     level.back() = l;
-    repaint();
+
+    // Only the traces and the readout move; the strokes reach a pixel past the plot.
+    constexpr int strokeOverhang = 2;
+    const auto area = layout();
+    repaint (juce::Rectangle<float> (area.left, area.top, area.width, area.height).getSmallestIntegerContainer().expanded (strokeOverhang));
+    repaint (juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (area.cw - 8.0f, 0.0f), area.readoutHeight).getSmallestIntegerContainer());
 }
 
-void GRHistoryDisplay::paint (juce::Graphics& g)
+GRHistoryDisplay::Layout GRHistoryDisplay::layout() const noexcept
 {
-    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto positive = [] (float v) { return juce::jmax (v, 0.0f); };
+    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
 
+    Layout l;
+    l.cw = positive (w - 10.0f);
+    l.ch = positive (h - 10.0f);
+    l.readoutHeight = juce::jmin (0.1f * l.ch, 16.0f);
+    l.captionHeight = positive (juce::jmin (0.12f * (l.ch - l.readoutHeight), 16.0f));
+    l.scaleWidth = juce::jmin (l.cw, 22.0f);
+    l.left = 5.0f + l.scaleWidth;
+    l.width = positive (l.cw - l.scaleWidth);
+    l.top = 5.0f + l.readoutHeight + 2.0f;
+    l.height = positive (l.ch - l.readoutHeight - l.captionHeight - 4.0f);
+    return l;
+}
+
+void GRHistoryDisplay::paintStaticPart (juce::Graphics& g)
+{
+    const auto l = layout();
     MeterGeometry::paintFrame (g, getWidth(), getHeight());
-
-    const auto cw = positive (w - 10.0f), ch = positive (h - 10.0f);
-    const auto readoutHeight = juce::jmin (0.1f * ch, 16.0f);
-    const auto captionHeight = positive (juce::jmin (0.12f * (ch - readoutHeight), 16.0f));
-    const auto scaleWidth = juce::jmin (cw, 22.0f);
-    const auto left = 5.0f + scaleWidth, width = positive (cw - scaleWidth);
-    const auto top = 5.0f + readoutHeight + 2.0f, height = positive (ch - readoutHeight - captionHeight - 4.0f);
-    const auto bottom = top + height, right = left + width;
 
     g.setFont (cbcFont (8.0f, false));
 
     for (const auto& [share, text] : scaleLines)
     {
-        const auto y = top + share * height;
+        const auto y = l.top + share * l.height;
 
-        if (width > 0.0f)
+        if (l.width > 0.0f)
         {
             g.setColour (share == 0.0f ? Colors::panelLine.brighter (0.3f) : Colors::panelLine);
-            g.fillRect (left, std::trunc (y), width, 1.0f);
+            g.fillRect (l.left, std::trunc (y), l.width, 1.0f);
         }
 
         g.setColour (Colors::textDim);
-        g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, positive (scaleWidth - 2.0f), 12.0f), juce::Justification::centredRight, false);
+        g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, juce::jmax (l.scaleWidth - 2.0f, 0.0f), 12.0f), juce::Justification::centredRight, false);
     }
 
-    const auto xAt = [left, width] (int i) { return left + static_cast<float> (i) * width / static_cast<float> (historyLength - 1); };
+    const auto caption = juce::Rectangle<float> (5.0f, 5.0f + l.ch - l.captionHeight, l.cw, l.captionHeight);
+    g.setColour (Colors::text);
+    g.setFont (cbcFont (10.0f, true));
+    g.drawText ("GR HISTORY", caption, juce::Justification::centred, false);
+    g.setFont (cbcFont (8.0f, false));
+    g.drawText ("3 s", caption, juce::Justification::centredRight, false);
+}
+
+void GRHistoryDisplay::paint (juce::Graphics& g)
+{
+    if (! staticPartDrawnByParent)
+        paintStaticPart (g);
+
+    const auto l = layout();
+    const auto bottom = l.top + l.height, right = l.left + l.width;
+    const auto xAt = [&l] (int i) { return l.left + static_cast<float> (i) * l.width / static_cast<float> (historyLength - 1); };
     const auto span = -floorDb;
 
     juce::Path levelTrace, reductionTrace;
+    levelTrace.preallocateSpace (3 * historyLength);
+    reductionTrace.preallocateSpace (3 * historyLength + 9);
 
     for (int i = 0; i < historyLength; ++i)
     {
         const auto index = static_cast<size_t> (i);
-        const auto levelY = bottom - juce::jlimit (0.0f, 1.0f, (level[index] - floorDb) / span) * height;
-        const auto reductionY = bottom - juce::jlimit (0.0f, 1.0f, (span - reduction[index]) / span) * height;
+        const auto levelY = bottom - juce::jlimit (0.0f, 1.0f, (level[index] - floorDb) / span) * l.height;
+        const auto reductionY = bottom - juce::jlimit (0.0f, 1.0f, (span - reduction[index]) / span) * l.height;
 
         if (i == 0)
         {
@@ -109,23 +139,16 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
     g.strokePath (levelTrace, juce::PathStrokeType (1.0f));
 
     auto fill = reductionTrace;
-    fill.lineTo (right, top);
-    fill.lineTo (left, top);
+    fill.lineTo (right, l.top);
+    fill.lineTo (l.left, l.top);
     fill.closeSubPath();
     g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0x1f)));
     g.fillPath (fill);
     g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
     g.strokePath (reductionTrace, juce::PathStrokeType (1.4f));
 
-    const auto caption = juce::Rectangle<float> (5.0f, 5.0f + ch - captionHeight, cw, captionHeight);
-    g.setColour (Colors::text);
-    g.setFont (cbcFont (10.0f, true));
-    g.drawText ("GR HISTORY", caption, juce::Justification::centred, false);
-    g.setFont (cbcFont (8.0f, false));
-    g.drawText ("3 s", caption, juce::Justification::centredRight, false);
-
     const auto newest = reduction.back();
     g.setColour (newest > audibleReductionDb ? Colors::danger : Colors::textDim);
     g.setFont (cbcFont (11.0f, true));
-    g.drawText (readoutText (newest), juce::Rectangle<float> (9.0f, 5.0f, positive (cw - 8.0f), readoutHeight), juce::Justification::centredRight, false);
+    g.drawText (readoutText (newest), juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (l.cw - 8.0f, 0.0f), l.readoutHeight), juce::Justification::centredRight, false);
 }

@@ -37,6 +37,15 @@ public:
     /** Frame, scale, traces and texts. */
     void paint (juce::Graphics& g) override;
 
+    /** Draws what does not move (frame, scale, labels). The channel page draws it
+        with its own static drawing, which the editor keeps in a cached image, and
+        then sets staticPartDrawnByParent so that the 30 repaints a second draw
+        only what moves. */
+    void paintStaticPart (juce::Graphics& g);
+
+    /** Set by the page once it draws the static part in this widget's stead. */
+    bool staticPartDrawnByParent = false;
+
     /** The readout for a reduction: "GR -3.2 dB" above 0.05 dB, else "GR 0.0 dB". */
     static juce::String readoutText (float reductionDb);
 
@@ -45,6 +54,15 @@ public:
     const std::array<float, historyLength>& getLevelHistory() const noexcept { return level; }
 
 private:
+    // Where the parts of the display sit for the current size.
+    struct Layout
+    {
+        float cw = 0, ch = 0, readoutHeight = 0, captionHeight = 0, scaleWidth = 0;
+        float left = 0, width = 0, top = 0, height = 0;
+    };
+
+    Layout layout() const noexcept;
+
     std::shared_ptr<MeterState> meterState;
     std::array<float, historyLength> reduction {};
     std::array<float, historyLength> level {};

@@ -18,7 +18,9 @@ GRMeter::GRMeter (const juce::String& labelText) : label (labelText)
 void GRMeter::setGainReduction (float left, float right)
 {
     reduction = { left, right };
-    repaint();
+
+    for (const auto& r : MeterGeometry (getWidth(), getHeight(), dual ? 2 : 1).movingArea())
+        repaint (r);
 }
 
 void GRMeter::setDual (bool shouldBeDual)
@@ -30,7 +32,7 @@ void GRMeter::setDual (bool shouldBeDual)
     }
 }
 
-void GRMeter::paint (juce::Graphics& g)
+void GRMeter::paintStaticPart (juce::Graphics& g)
 {
     MeterGeometry::paintFrame (g, getWidth(), getHeight());
 
@@ -39,15 +41,29 @@ void GRMeter::paint (juce::Graphics& g)
 
     for (int c = 0; c < bars; ++c)
     {
-        const auto bar = layout.bar (c);
         g.setColour (Colors::panel);
-        g.fillRoundedRectangle (bar, 3.0f);
-        g.setColour (Colors::accent);
-        g.fillRect (bar.withHeight (MeterGeometry::fraction (reduction[static_cast<size_t> (c)], 0.0f, fullScaleDb) * bar.getHeight()));
+        g.fillRoundedRectangle (layout.bar (c), 3.0f);
     }
 
     for (auto db = 0.0f; db <= fullScaleDb; db += scaleStepDb)
         layout.paintScaleLabel (g, juce::String (juce::roundToInt (db)), layout.barTop + db / fullScaleDb * layout.barHeight);
+
+    layout.paintLabel (g, label);
+}
+
+void GRMeter::paint (juce::Graphics& g)
+{
+    if (! staticPartDrawnByParent)
+        paintStaticPart (g);
+
+    const auto bars = dual ? 2 : 1;
+    const MeterGeometry layout (getWidth(), getHeight(), bars);
+
+    for (int c = 0; c < bars; ++c)
+    {
+        g.setColour (Colors::accent);
+        g.fillRect (layout.bar (c).withHeight (MeterGeometry::fraction (reduction[static_cast<size_t> (c)], 0.0f, fullScaleDb) * layout.bar (c).getHeight()));
+    }
 
     const auto rt = layout.readoutHeight;
     g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
@@ -67,6 +83,4 @@ void GRMeter::paint (juce::Graphics& g)
     {
         readout (reduction[0], { 5.0f, 5.0f, layout.innerWidth, rt });
     }
-
-    layout.paintLabel (g, label);
 }

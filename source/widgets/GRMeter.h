@@ -27,6 +27,15 @@ public:
     /** Frame, bars, scale, readout and label. */
     void paint (juce::Graphics& g) override;
 
+    /** Draws what does not move (frame, scale, labels). The channel page draws it
+        with its own static drawing, which the editor keeps in a cached image, and
+        then sets staticPartDrawnByParent so that the 30 repaints a second draw
+        only what moves. */
+    void paintStaticPart (juce::Graphics& g);
+
+    /** Set by the page once it draws the static part in this widget's stead. */
+    bool staticPartDrawnByParent = false;
+
     /** The reduction of channel 0 or 1. */
     float getGainReduction (int channel) const noexcept { return reduction[static_cast<size_t> (channel)]; }
 

@@ -38,6 +38,18 @@ juce::Rectangle<float> MeterGeometry::bar (int index) const noexcept
     return { barInset + static_cast<float> (index) * (w + barGap), barTop, w, barHeight };
 }
 
+juce::RectangleList<int> MeterGeometry::movingArea() const
+{
+    // The hold marker sits one pixel above the value it marks, and antialiased
+    // edges reach into the next pixel.
+    constexpr int overhang = 2;
+
+    juce::RectangleList<int> area;
+    area.add (juce::Rectangle<float> (innerInset, innerInset, innerWidth, readoutHeight).getSmallestIntegerContainer());
+    area.add (juce::Rectangle<float> (barInset, barTop, barsWidth, barHeight).getSmallestIntegerContainer().expanded (0, overhang));
+    return area;
+}
+
 float MeterGeometry::fraction (float value, float bottom, float top) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (value - bottom) / (top - bottom));

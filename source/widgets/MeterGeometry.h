@@ -23,6 +23,10 @@ struct MeterGeometry
     /** The bar of channel index (0 or 1). */
     juce::Rectangle<float> bar (int index) const noexcept;
 
+    /** Everything a new reading changes: the readout strip and the bars (with
+        the hold marker's overhang); the scale column and the label stay put. */
+    juce::RectangleList<int> movingArea() const;
+
     /** The fraction a value takes of a scale from bottom to top, clamped to 0...1. */
     static float fraction (float value, float bottom, float top) noexcept;
 

@@ -22,6 +22,7 @@ bool PolarityDot::isInverted() const noexcept
 
 void PolarityDot::paint (juce::Graphics& g)
 {
+    poll.painted();
     const auto inner = getLocalBounds().toFloat().reduced (2.0f);
     const auto side = juce::jmax (juce::jmin (inner.getWidth(), inner.getHeight()), 0.0f);
     const auto lit = isInverted();
@@ -47,5 +48,6 @@ void PolarityDot::mouseDown (const juce::MouseEvent&)
 
 void PolarityDot::timerCallback()
 {
-    repaint();
+    if (poll.changed())
+        repaint();
 }

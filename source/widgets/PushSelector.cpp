@@ -34,6 +34,7 @@ int PushSelector::selectedIndex() const noexcept
 
 void PushSelector::paint (juce::Graphics& g)
 {
+    poll.painted();
     const auto n = juce::jmax (labels.size(), 1);
     const auto cellWidth = (static_cast<float> (getWidth()) - buttonGap * static_cast<float> (n - 1)) / static_cast<float> (n);
     const auto selected = selectedIndex();
@@ -70,5 +71,6 @@ void PushSelector::mouseDown (const juce::MouseEvent& event)
 
 void PushSelector::timerCallback()
 {
-    repaint();
+    if (poll.changed())
+        repaint();
 }

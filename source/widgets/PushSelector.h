@@ -3,16 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RepaintPoll.h"
+
 /**
     A row of lamp buttons for a choice parameter, one per choice, the selected one
     lit in its own colour (or the accent). It reads the parameter when it paints
-    and repaints every 83 ms.
+    and polls it every 83 ms,
+    repainting on change.
 */
 class PushSelector : public juce::Component,
                      private juce::Timer
 {
 public:
-    /** The repaint period in milliseconds. */
+    /** The poll period in milliseconds. */
     static constexpr int repaintMilliseconds = 83;
 
     /** The largest label height in pixels. */
@@ -31,7 +34,7 @@ public:
     /** Selects the choice whose equal share of the width was clicked. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** Repaints, to show changes made elsewhere. */
+    /** Repaints when the parameter changed elsewhere since the last paint. */
     void timerCallback() override;
 
     /** The choice a click at x selects on a selector width pixels wide with count
@@ -44,6 +47,7 @@ public:
 private:
     juce::AudioParameterChoice* parameter = nullptr;
     std::atomic<float>* raw = nullptr;
+    RepaintPoll poll { raw };
     juce::StringArray labels;
     juce::Colour accent;
     juce::Array<juce::Colour> colours;

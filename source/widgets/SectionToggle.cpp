@@ -39,6 +39,7 @@ bool SectionToggle::isOn() const noexcept
 
 void SectionToggle::paint (juce::Graphics& g)
 {
+    poll.painted();
     if (style == Style::Slide)
         paintSlide (g, isOn());
     else
@@ -164,5 +165,6 @@ void SectionToggle::mouseDown (const juce::MouseEvent&)
 
 void SectionToggle::timerCallback()
 {
-    repaint();
+    if (poll.changed())
+        repaint();
 }

@@ -3,10 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RepaintPoll.h"
+
 /**
     An on/off control for a boolean parameter: a slide switch whose slot glows
     when on (the section switches), or a lamp button with an LED and a label (the
-    stereo link). It reads the parameter when it paints and repaints every 83 ms.
+    stereo link). It reads the parameter when it paints and polls it every 83 ms,
+    repainting on change.
 */
 class SectionToggle : public juce::Component,
                       private juce::Timer
@@ -19,7 +22,7 @@ public:
         Led
     };
 
-    /** The repaint period in milliseconds. */
+    /** The poll period in milliseconds. */
     static constexpr int repaintMilliseconds = 83;
 
     /** Binds the toggle to parameterID. */
@@ -34,7 +37,7 @@ public:
     /** Any click toggles. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** Repaints, to show changes made elsewhere. */
+    /** Repaints when the parameter changed elsewhere since the last paint. */
     void timerCallback() override;
 
     /** True when the parameter is on. */
@@ -46,6 +49,7 @@ private:
 
     juce::RangedAudioParameter* parameter = nullptr;
     std::atomic<float>* raw = nullptr;
+    RepaintPoll poll { raw };
     juce::Colour accent;
     juce::String label;
     Style style;

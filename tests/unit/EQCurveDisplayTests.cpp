@@ -51,7 +51,12 @@ namespace
         std::shared_ptr<MeterState> meters = std::make_shared<MeterState>();
         EQCurveDisplay display { processor.valueTreeState, meters };
 
-        void SetUp() override { display.setSize (589, 252); }
+        // Visible, as the channel page adds it.
+        void SetUp() override
+        {
+            display.setSize (589, 252);
+            display.setVisible (true);
+        }
 
         void set (const char* id, float value)
         {
@@ -226,6 +231,12 @@ TEST_F (EQCurveTest, AFullScaleSineReadsAboutZeroDbAtItsBin)
         meters->outputRing[static_cast<size_t> (i)] = static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
 
     EXPECT_FALSE (display.hasSpectrum());
+
+    // Hidden, as in the compact view, it spends nothing on analysis.
+    display.setVisible (false);
+    display.timerCallback();
+    EXPECT_FALSE (display.hasSpectrum());
+    display.setVisible (true);
 
     for (int tick = 0; tick < 12; ++tick)
         display.timerCallback();
