@@ -234,10 +234,7 @@ void EQCurveDisplay::timerCallback()
         spectrumReady = true;
     }
 
-    // Only the plot moves; the nodes (radius 4) and the strokes reach a few
-    // pixels past it, the labels and the title never change.
-    constexpr int nodeOverhang = 6;
-    repaint (juce::Rectangle<float> (plotLeft, plotTop, plotWidth(), plotHeight()).getSmallestIntegerContainer().expanded (nodeOverhang));
+    repaint (movingArea());
 }
 
 void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
@@ -404,6 +401,14 @@ void EQCurveDisplay::updateColumnBins (int columns, double sampleRate)
         columnBins.bins[static_cast<size_t> (i)] = binForFrequency (frequencyForX (plotLeft + static_cast<float> (i)), sampleRate);
 
     columnBins.sampleRate = sampleRate;
+}
+
+juce::Rectangle<int> EQCurveDisplay::movingArea() const
+{
+    // Only the plot moves; the nodes (radius 4) and the strokes reach a few
+    // pixels past it, the labels and the title never change.
+    constexpr int nodeOverhang = 6;
+    return juce::Rectangle<float> (plotLeft, plotTop, plotWidth(), plotHeight()).getSmallestIntegerContainer().expanded (nodeOverhang);
 }
 
 void EQCurveDisplay::mouseMove (const juce::MouseEvent& event)

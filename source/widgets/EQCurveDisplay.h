@@ -64,7 +64,10 @@ public:
     /** Set by the page once it draws the static part in this widget's stead. */
     bool staticPartDrawnByParent = false;
 
-    /** One analysis of both rings and a repaint. */
+    /** What a tick repaints: the plot with the nodes' overhang. */
+    juce::Rectangle<int> movingArea() const;
+
+    /** One analysis of both rings and a repaint of the moving area. */
     void timerCallback() override;
 
     void mouseMove (const juce::MouseEvent& event) override;

@@ -49,11 +49,19 @@ void GRHistoryDisplay::timerCallback()
     reduction.back() = g;
     level.back() = l;
 
+    for (const auto& r : movingArea())
+        repaint (r);
+}
+
+juce::RectangleList<int> GRHistoryDisplay::movingArea() const
+{
     // Only the traces and the readout move; the strokes reach a pixel past the plot.
     constexpr int strokeOverhang = 2;
     const auto area = layout();
-    repaint (juce::Rectangle<float> (area.left, area.top, area.width, area.height).getSmallestIntegerContainer().expanded (strokeOverhang));
-    repaint (juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (area.cw - 8.0f, 0.0f), area.readoutHeight).getSmallestIntegerContainer());
+    juce::RectangleList<int> moving;
+    moving.add (juce::Rectangle<float> (area.left, area.top, area.width, area.height).getSmallestIntegerContainer().expanded (strokeOverhang));
+    moving.add (juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (area.cw - 8.0f, 0.0f), area.readoutHeight).getSmallestIntegerContainer());
+    return moving;
 }
 
 GRHistoryDisplay::Layout GRHistoryDisplay::layout() const noexcept

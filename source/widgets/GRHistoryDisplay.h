@@ -31,6 +31,9 @@ public:
 
     ~GRHistoryDisplay() override;
 
+    /** What a tick repaints: the plot (with the strokes' overhang) and the readout. */
+    juce::RectangleList<int> movingArea() const;
+
     /** One history step and a repaint. */
     void timerCallback() override;
 
