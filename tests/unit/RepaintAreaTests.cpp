@@ -1,0 +1,196 @@
+// The rack's meters and displays repaint only the part of themselves that moves,
+// and draw only that part once the page has drawn the rest into the editor's
+// cached background. Two faults would show on screen and in no single picture:
+// a change outside the repainted area (stale pixels until the window is covered
+// and uncovered), and a still part that differs when the page draws it.
+
+#include <gtest/gtest.h>
+
+#include "processor/OrvaneChannelProcessor.h"
+#include "support/PictureHarness.h"
+#include "widgets/BarMeter.h"
+#include "widgets/EQCurveDisplay.h"
+#include "widgets/GRHistoryDisplay.h"
+#include "widgets/GRMeter.h"
+#include "widgets/MeterGeometry.h"
+#include "widgets/RepaintPoll.h"
+
+#include <cmath>
+
+namespace
+{
+    // The bounding box of the pixels that differ between two pictures.
+    juce::Rectangle<int> changedPixels (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Rectangle<int> changed;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+
+        return changed;
+    }
+
+    // Every changed pixel must lie in the repainted area.
+    void expectChangesInside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& repainted,
+                              const char* what)
+    {
+        int changed = 0, outside = 0;
+
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+
+                    if (! repainted.containsPoint ({ x, y }))
+                        ++outside;
+                }
+
+        EXPECT_GT (changed, 100) << what << ": the change must show";
+        EXPECT_EQ (outside, 0) << what << ": changed pixels outside the repainted area, within "
+                               << changedPixels (before, after).toString() << " (repainted: " << repainted.getBounds().toString() << ")";
+    }
+
+    // The widget painted whole, and painted over its still part drawn first (as
+    // the page draws it into the editor's background), give the same pixels.
+    template <typename Widget>
+    void expectSamePixelsWithTheStillPartDrawnFirst (Widget& widget, const char* what)
+    {
+        widget.staticPartDrawnByParent = false;
+        const auto whole = pictures::render (widget);
+
+        juce::Image layered (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true);
+        {
+            juce::Graphics g (layered);
+            widget.paintStaticPart (g);
+            widget.staticPartDrawnByParent = true;
+            widget.paint (g);
+        }
+        widget.staticPartDrawnByParent = false;
+
+        int worst = 0;
+
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                worst = juce::jmax (worst, pictures::distance (whole.getPixelAt (x, y), layered.getPixelAt (x, y)));
+
+        EXPECT_LE (worst, 1) << what;
+    }
+
+    void fillRing (MeterState& meters, double hz, float amplitude)
+    {
+        for (int i = 0; i < MeterState::ringSize; ++i)
+        {
+            const auto v = amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * hz * i / 48000.0));
+            meters.outputRing[static_cast<size_t> (i)] = v;
+            meters.silkRing[static_cast<size_t> (i)] = 0.1f * v;
+        }
+    }
+} // namespace
+
+TEST (RepaintArea, BarAndGainReductionMetersChangeOnlyWhereTheyRepaint)
+{
+    for (const auto stereo : { false, true })
+    {
+        BarMeter meter ("IN");
+        meter.setSize (86, 252);
+        meter.setStereo (stereo);
+        meter.setPeakLinear (0.05f, 0.04f);
+        meter.setRmsLinear (0.03f, 0.02f);
+        const auto before = pictures::render (meter);
+
+        // Up to a clip (lamp, readout, hold marker, bars), then far down.
+        meter.setPeakLinear (1.2f, 0.9f);
+        meter.setRmsLinear (0.7f, 0.6f);
+        expectChangesInside (before, pictures::render (meter), MeterGeometry (86, 252, stereo ? 2 : 1).movingArea(), "bar meter");
+        expectSamePixelsWithTheStillPartDrawnFirst (meter, "bar meter");
+    }
+
+    for (const auto dual : { false, true })
+    {
+        GRMeter meter ("GR");
+        meter.setSize (86, 252);
+        meter.setDual (dual);
+        meter.setGainReduction (0.0f, 0.0f);
+        const auto before = pictures::render (meter);
+        meter.setGainReduction (12.5f, 19.0f);
+        expectChangesInside (before, pictures::render (meter), MeterGeometry (86, 252, dual ? 2 : 1).movingArea(), "gain-reduction meter");
+        expectSamePixelsWithTheStillPartDrawnFirst (meter, "gain-reduction meter");
+    }
+}
+
+TEST (RepaintArea, CurveDisplayChangesOnlyInItsPlot)
+{
+    OrvaneChannelProcessor processor;
+    auto meters = std::make_shared<MeterState>();
+    meters->sampleRate = 48000.0;
+    EQCurveDisplay display (processor.valueTreeState, meters);
+    display.setSize (589, 252);
+    display.setVisible (true);
+
+    fillRing (*meters, 200.0, 0.5f);
+
+    for (int tick = 0; tick < 10; ++tick)
+        display.timerCallback();
+
+    const auto before = pictures::render (display);
+
+    // The spectra move and every band is pulled to its extreme, so the curve
+    // and its nodes reach the edges of the plot.
+    fillRing (*meters, 9000.0, 1.0f);
+
+    for (const auto& [id, value] : { std::pair { "lfGain", 15.0f }, std::pair { "mfGain", -15.0f }, std::pair { "hfGain", 15.0f },
+                                     std::pair { "hpfFreq", 300.0f } })
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    for (int tick = 0; tick < 10; ++tick)
+        display.timerCallback();
+
+    expectChangesInside (before, pictures::render (display), juce::RectangleList<int> (display.movingArea()), "curve display");
+    expectSamePixelsWithTheStillPartDrawnFirst (display, "curve display");
+}
+
+TEST (RepaintArea, HistoryChangesOnlyInItsTracesAndReadout)
+{
+    auto meters = std::make_shared<MeterState>();
+    GRHistoryDisplay display (meters);
+    display.setSize (356, 252);
+    const auto before = pictures::render (display);
+
+    // Full-scale reduction and level: the traces reach the top and the bottom.
+    meters->grDb = 45.0f;
+    meters->inRms = 1.5f;
+
+    for (int tick = 0; tick < 30; ++tick)
+        display.timerCallback();
+
+    expectChangesInside (before, pictures::render (display), display.movingArea(), "gain-reduction history");
+    expectSamePixelsWithTheStillPartDrawnFirst (display, "gain-reduction history");
+}
+
+TEST (RepaintArea, APollSeesEveryChangeAfterAPaintAndNothingElse)
+{
+    std::atomic<float> value { 0.0f };
+    RepaintPoll poll (&value);
+    EXPECT_TRUE (poll.changed()) << "nothing painted yet";
+
+    poll.painted();
+    EXPECT_FALSE (poll.changed());
+
+    for (const auto next : { 1.0f, 1.0e-7f, -0.0f, 2.0f })
+    {
+        value = next;
+        EXPECT_TRUE (poll.changed()) << next;
+        poll.painted();
+        EXPECT_FALSE (poll.changed()) << next;
+    }
+
+    RepaintPoll unbound (nullptr);
+    unbound.painted();
+    EXPECT_FALSE (unbound.changed());
+}
