@@ -32,7 +32,10 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const char*
     caption.setColour (juce::Label::textColourId, Colors::textDim);
     addAndMakeVisible (caption);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+    // Our own attachment rather than the framework's: it polls the parameter, so
+    // host automation does no work for the knob on the audio thread.
+    if (auto* parameter = state.getParameter (parameterID))
+        attachment = std::make_unique<KnobAttachment> (*parameter, slider);
 
     // Clicks on the knob image land on the slider (or its children); the knob hears
     // them too, so a click shows the value.

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/KnobAttachment.h"
+
 #include <memory>
 
 /**
@@ -86,7 +88,7 @@ private:
     FadeState fadeState = Idle;
     int holdTicksLeft = 0;
     float captionAlpha = 1.0f;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<KnobAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
 };

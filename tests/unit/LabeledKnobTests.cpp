@@ -158,10 +158,11 @@ TEST_F (LabeledKnobTest, AChangeFromTheHostShowsWithinATimerPeriod)
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), 6.0);
     EXPECT_EQ (captionText(), "+6.0 dB");
 
-    // From another thread (automation) it arrives through the message queue.
+    // From another thread (automation) it arrives with the next poll of the
+    // knob's attachment (a little margin for the timer's own jitter).
     std::thread host ([this] { setFromHost (-4.0f); });
     host.join();
-    orvane::test::pumpMessages (LabeledKnob::tickMilliseconds);
+    orvane::test::pumpMessages (KnobAttachment::pollMilliseconds + 15);
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), -4.0);
     EXPECT_EQ (captionText(), "-4.0 dB");
 
