@@ -98,8 +98,13 @@ void OrvaneChannelEditor::applyUiSize (int percent)
 
 void OrvaneChannelEditor::toggleCompact()
 {
-    compact = ! compact;
-    processor.compactView = compact;
+    processor.compactView = ! compact;
+    followCompactView();
+}
+
+void OrvaneChannelEditor::followCompactView()
+{
+    compact = processor.compactView;
     showCompactState();
 
     scalePercent = juce::jlimit (smallestUiSize, largestUiSize, scalePercent);
@@ -201,4 +206,8 @@ void OrvaneChannelEditor::timerCallback()
         page.updateMeters (*processor.meterState);
 
     toolbar.refreshChannelDisplay();
+
+    // A state the host restored while the editor is open may carry the other view.
+    if (processor.compactView != compact)
+        followCompactView();
 }

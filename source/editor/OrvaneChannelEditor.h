@@ -97,5 +97,8 @@ private:
     void setSizeForScale();
     void showCompactState();
 
+    // Takes the processor's compactView into the window: page, button, size.
+    void followCompactView();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneChannelEditor)
 };

@@ -43,7 +43,11 @@ namespace
     class AudioThread
     {
     public:
-        explicit AudioThread (OrvaneChannelProcessor& p) : processor (p)
+        // channels and samplesPerBlock as the processor was prepared; with
+        // automate, every parameter moves before every block, as a host's
+        // automation does (the VST3 wrapper sets each with notification).
+        explicit AudioThread (OrvaneChannelProcessor& p, int channels = 2, int samplesPerBlock = blockSize, bool automate = false)
+            : processor (p), numChannels (channels), numSamples (samplesPerBlock), automateEveryParameter (automate)
         {
             for (auto* parameter : processor.getParameters())
                 if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == orvane::ParamIDs::compGrMeter)
@@ -72,6 +76,7 @@ namespace
         }
 
         long allocations() const { return allocationCount.load(); }
+        long automationAllocations() const { return automationAllocationCount.load(); }
         long extraLocks() const { return lockCount.load() - updates.count.load(); }
         long blocks() const { return blockCount.load(); }
 
@@ -93,13 +98,26 @@ namespace
         void run()
         {
             updates.audio = std::this_thread::get_id();
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::AudioBuffer<float> buffer (numChannels, numSamples);
             juce::MidiBuffer midi;
+            juce::Random random (7);
             long position = 0;
 
             while (running.load())
             {
                 fillTone (buffer, position, 0.5f);
+
+                if (automateEveryParameter)
+                {
+                    orvane::test::AllocationCounter allocationCounter;
+
+                    for (auto* parameter : processor.getParameters())
+                        if (parameter != hostMeter)
+                            parameter->setValueNotifyingHost (random.nextFloat());
+
+                    automationAllocationCount += allocationCounter.getCount();
+                }
+
                 {
                     orvane::test::AllocationCounter allocationCounter;
                     orvane::test::LockCounter lockCounter;
@@ -113,10 +131,12 @@ namespace
         }
 
         OrvaneChannelProcessor& processor;
+        const int numChannels, numSamples;
+        const bool automateEveryParameter;
         juce::AudioProcessorParameter* hostMeter = nullptr;
         UpdateCounter updates;
         std::atomic<bool> running { true };
-        std::atomic<long> allocationCount { 0 }, lockCount { 0 }, blockCount { 0 };
+        std::atomic<long> allocationCount { 0 }, automationAllocationCount { 0 }, lockCount { 0 }, blockCount { 0 };
         std::thread thread;
     };
 
@@ -265,4 +285,109 @@ TEST (EditorRobustness, TheProcessorGoesRightAfterItsEditorAndTwoInstancesShowTh
     EXPECT_LT (quietEditor.page.inMeter.getPeakDb (0), -50.0f);
     EXPECT_TRUE (loudEditor.isCompact());
     EXPECT_FALSE (quietEditor.isCompact());
+}
+
+TEST (EditorRobustness, TheHostChangesEverythingWhileTheEditorIsOpen)
+{
+    OrvaneChannelProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    OrvaneChannelEditor editor (processor);
+
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+
+    // A host stops playback, releases, changes the rate, the block size and the
+    // channel layout, prepares and plays again, with the editor open throughout.
+    struct Setting
+    {
+        double rate;
+        int block, channels;
+    };
+
+    for (const auto& setting : { Setting { 44100.0, 64, 2 }, Setting { 96000.0, 1024, 1 }, Setting { 192000.0, 17, 2 },
+                                 Setting { 22050.0, 512, 1 }, Setting { 48000.0, 256, 2 } })
+    {
+        processor.releaseResources();
+        const auto set = setting.channels == 1 ? mono : stereo;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (processor.setBusesLayout (layout)) << setting.channels;
+        processor.prepareToPlay (setting.rate, setting.block);
+
+        AudioThread audio (processor, setting.channels, setting.block);
+        orvane::test::pumpMessages (150);
+        audio.stop();
+        expectRealtimeSafe (audio);
+
+        editor.timerCallback();
+        const auto isStereo = setting.channels == 2;
+        EXPECT_EQ (editor.page.inMeter.isStereo(), isStereo) << setting.rate;
+        EXPECT_EQ (editor.page.stWidthKnob->isVisible(), isStereo) << setting.rate;
+        EXPECT_GT (editor.page.inMeter.getPeakDb (0), -12.0f) << setting.rate;
+    }
+
+    // A state saved in the other view, restored while audio plays: the editor
+    // follows it, at its size; a state in this view leaves it as it is.
+    {
+        AudioThread audio (processor);
+        OrvaneChannelProcessor other;
+        other.compactView = true;
+        setParameter (other, orvane::ParamIDs::outputGain, 4.5f);
+        juce::MemoryBlock compactState;
+        other.getStateInformation (compactState);
+
+        ASSERT_FALSE (editor.isCompact());
+        processor.setStateInformation (compactState.getData(), static_cast<int> (compactState.getSize()));
+        orvane::test::pumpMessages (150);
+        EXPECT_TRUE (editor.isCompact());
+        EXPECT_EQ (editor.getHeight(), OrvaneChannelEditor::compactHeight);
+        EXPECT_FALSE (editor.page.eqDisplay.isVisible());
+        EXPECT_NEAR (editor.page.outputGainKnob->getSlider().getValue(), 4.5, 0.01);
+
+        other.compactView = false;
+        juce::MemoryBlock fullState; // a fresh block: saving appends to what a block holds
+        other.getStateInformation (fullState);
+        processor.setStateInformation (fullState.getData(), static_cast<int> (fullState.getSize()));
+        orvane::test::pumpMessages (150);
+        EXPECT_FALSE (editor.isCompact());
+        EXPECT_EQ (editor.getHeight(), OrvaneChannelEditor::fullHeight);
+
+        // Every factory program, as a host applies them from its menu.
+        for (int program = 0; program < processor.getNumPrograms(); ++program)
+        {
+            processor.setCurrentProgram (program);
+            orvane::test::pumpMessages (20);
+        }
+
+        orvane::test::pumpMessages (100);
+        audio.stop();
+        expectRealtimeSafe (audio);
+    }
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == orvane::ParamIDs::outputGain)
+        {
+            EXPECT_NEAR (editor.page.outputGainKnob->getSlider().getValue(), ranged->convertFrom0to1 (ranged->getValue()), 0.01)
+                << "the knob shows the last program's value";
+        }
+
+    // Every parameter automated at every block: the editor keeps up and, once
+    // the automation stops, shows the last values.
+    {
+        AudioThread audio (processor, 2, blockSize, true);
+        orvane::test::pumpMessages (400);
+        audio.stop();
+        expectRealtimeSafe (audio);
+        EXPECT_EQ (audio.automationAllocations(), 0) << "setting parameters from the audio thread";
+    }
+
+    orvane::test::pumpMessages (200);
+
+    for (const auto& [knob, id] : { std::pair { editor.page.outputGainKnob.get(), "outputGain" }, std::pair { editor.page.mfFreqKnob.get(), "mfFreq" },
+                                    std::pair { editor.page.compThreshKnob.get(), "compThresh" } })
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (knob->getSlider().getValue(), parameter->convertFrom0to1 (parameter->getValue()), 0.01) << id;
+    }
 }
