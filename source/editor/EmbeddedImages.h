@@ -23,6 +23,8 @@ juce::Image loadEmbeddedImage (const juce::String& fileName);
 /**
     Decodes these embedded images at once, one thread each, into the shared
     cache, and returns when all are there; loadEmbeddedImage then finds them.
+    The threads only decode: the cache is filled on the calling thread (the
+    message thread), as the cache wants.
     Decoding the editor's large images is what opening it mostly costs, and
     they decode independently.
 */

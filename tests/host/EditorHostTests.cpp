@@ -7,8 +7,11 @@
 #include "host/PluginLoader.h"
 #include "host/VirtualDisplay.h"
 
+#include <atomic>
+#include <cmath>
 #include <iostream>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -328,6 +331,138 @@ TEST_P (HostedEditor, SurvivesItsWindowBeingHiddenAndShownAgain)
     // And it still answers the mouse.
     toggleCompact (view, compactHeight);
     EXPECT_EQ (view.getHeight(), compactHeight);
+}
+
+namespace
+{
+    // Plays a tone through the hosted plug-in on a thread of its own at about
+    // real-time pace; with automate, every parameter but the read-only meter
+    // takes a new value before every block, as a host's automation lanes do.
+    class HostAudio
+    {
+    public:
+        HostAudio (juce::AudioPluginInstance& p, int channels, int samplesPerBlock, double sampleRate, bool automate = false)
+            : plugin (p), numChannels (channels), numSamples (samplesPerBlock), rate (sampleRate), automateEveryParameter (automate)
+        {
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~HostAudio()
+        {
+            running = false;
+            thread.join();
+        }
+
+        long blocks() const { return blockCount.load(); }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (numChannels, numSamples);
+            juce::MidiBuffer midi;
+            juce::Random random (11);
+            long position = 0;
+            const auto blockMicroseconds = static_cast<long> (1.0e6 * numSamples / rate);
+
+            while (running.load())
+            {
+                for (int i = 0; i < numSamples; ++i, ++position)
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        buffer.setSample (ch, i, 0.5f * std::sin (0.05f * static_cast<float> (position)));
+
+                if (automateEveryParameter)
+                    for (auto* parameter : plugin.getParameters())
+                        if (parameter->isAutomatable())
+                            parameter->setValue (random.nextFloat());
+
+                plugin.processBlock (buffer, midi);
+                ++blockCount;
+                std::this_thread::sleep_for (std::chrono::microseconds (juce::jlimit (1000L, 20000L, blockMicroseconds)));
+            }
+        }
+
+        juce::AudioPluginInstance& plugin;
+        const int numChannels, numSamples;
+        const double rate;
+        const bool automateEveryParameter;
+        std::atomic<bool> running { true };
+        std::atomic<long> blockCount { 0 };
+        std::thread thread;
+    };
+} // namespace
+
+TEST_P (HostedEditor, KeepsUpWithEverythingTheHostChangesWhileItIsOpen)
+{
+    auto& view = openEditor();
+
+    // A host stops, changes the rate, the block size and (where the format lets
+    // it) the channel layout, prepares and plays again, with the editor open.
+    struct Setting
+    {
+        double rate;
+        int block, channels;
+    };
+
+    for (const auto& setting : { Setting { 44100.0, 64, 2 }, Setting { 96000.0, 1024, 1 }, Setting { 192000.0, 17, 2 }, Setting { 48000.0, 512, 2 } })
+    {
+        plugin->releaseResources();
+        auto channels = setting.channels;
+
+        if (channels != plugin->getMainBusNumInputChannels())
+        {
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+
+            // An LV2 plug-in's ports are fixed in its description: the host keeps them.
+            if (! plugin->setBusesLayout (layout))
+                channels = plugin->getMainBusNumInputChannels();
+        }
+
+        plugin->prepareToPlay (setting.rate, setting.block);
+        HostAudio audio (*plugin, channels, setting.block, setting.rate);
+        orvane::test::pumpMessageLoop (400);
+        EXPECT_GT (audio.blocks(), 0) << setting.rate;
+    }
+
+    // A state saved in the compact view, restored while audio plays: the editor
+    // follows it and the host sees the compact size; then the full view again.
+    toggleCompact (view, compactHeight);
+    juce::MemoryBlock compactState;
+    plugin->getStateInformation (compactState);
+    toggleCompact (view, fullHeight);
+    ASSERT_EQ (view.getHeight(), fullHeight);
+    juce::MemoryBlock fullState;
+    plugin->getStateInformation (fullState);
+
+    {
+        HostAudio audio (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
+        plugin->setStateInformation (compactState.getData(), static_cast<int> (compactState.getSize()));
+        EXPECT_TRUE (waitFor ([&view] { return view.getHeight() == compactHeight; })) << "the editor kept the full view";
+        plugin->setStateInformation (fullState.getData(), static_cast<int> (fullState.getSize()));
+        EXPECT_TRUE (waitFor ([&view] { return view.getHeight() == fullHeight; })) << "the editor kept the compact view";
+
+        // Every program, as a host applies them from its own menu.
+        for (int program = 0; program < plugin->getNumPrograms(); ++program)
+        {
+            plugin->setCurrentProgram (program);
+            orvane::test::pumpMessageLoop (30);
+        }
+    }
+
+    // Every parameter automated at every block for a second.
+    {
+        HostAudio audio (*plugin, plugin->getMainBusNumInputChannels(), 256, 48000.0, true);
+        orvane::test::pumpMessageLoop (1000);
+        EXPECT_GT (audio.blocks(), 20);
+    }
+
+    // Still the console, painted, at its size.
+    settle();
+    EXPECT_EQ (view.getWidth(), logicalWidth);
+    EXPECT_EQ (view.getHeight(), fullHeight);
+    checkScreenshot ("after_host_changes", 100);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
