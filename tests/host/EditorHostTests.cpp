@@ -465,5 +465,37 @@ TEST_P (HostedEditor, KeepsUpWithEverythingTheHostChangesWhileItIsOpen)
     checkScreenshot ("after_host_changes", 100);
 }
 
+TEST_P (HostedEditor, TheMouseWheelTurnsAKnob)
+{
+    openEditor();
+
+    // Audio plays: an LV2 host hands what the plug-in's interface writes to the
+    // plug-in's ports only as it runs the next block.
+    HostAudio audio (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
+    auto* trim = orvane::test::findParameter (*plugin, "Output Trim");
+    ASSERT_NE (trim, nullptr);
+    const auto before = trim->getValue();
+
+    // Over the output trim (86 wide at (1288, 375) in the page, 68 below the top):
+    // five notches up, then two down.
+    hover ({ 1288 + 43, 68 + 375 + 43 });
+
+    const auto notches = [] (const char* button, int count) {
+        for (int notch = 0; notch < count; ++notch)
+        {
+            ASSERT_TRUE (orvane::test::xdotool ({ "click", button }).isNotEmpty());
+            orvane::test::pumpMessageLoop (60);
+        }
+    };
+
+    notches ("4", 5);
+    EXPECT_TRUE (waitFor ([&] { return trim->getValue() > before + 0.01f; }, 5000)) << "the wheel did not turn the knob up";
+    const auto up = trim->getValue();
+
+    notches ("5", 2);
+    EXPECT_TRUE (waitFor ([&] { return trim->getValue() < up - 0.005f; }, 5000)) << "the wheel did not turn the knob down";
+    EXPECT_GT (trim->getValue(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
                           [] (const auto& testInfo) { return orvane::test::formatName (testInfo.param); });

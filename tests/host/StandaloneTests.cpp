@@ -19,7 +19,17 @@ namespace
     // the page starts 68 below the top, the knob is 86 wide at (1288, 375) in it.
     const juce::Point<int> outputTrimKnob { 1288 + 43, 68 + 375 + 43 };
 
+    // The input trim knob, the same way: 86 wide at (154, 375) in the page.
+    const juce::Point<int> inputTrimKnob { 154 + 43, 68 + 375 + 43 };
+
     juce::File appFile() { return juce::File (ORVANE_STANDALONE_APP); }
+
+    // Where the application keeps its settings (the framework's standalone
+    // shell names the file after the product, in the user's configuration folder).
+    juce::File settingsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Orvane Channel.settings");
+    }
 
     // The window of the running application, or 0 while it has none.
     unsigned long findWindow()
@@ -193,4 +203,69 @@ TEST (Standalone, StartsShowsTheConsoleTurnsAKnobWithTheMouseAndClosesCleanly)
     const auto state = savedPluginState();
     ASSERT_TRUE (state.isValid()) << "no saved plug-in state";
     EXPECT_GT (savedParameter (state, "outputGain"), 1.0f);
+}
+
+TEST (Standalone, RemembersItsAudioSettingsAndTurnsAKnobWithTheMouseWheel)
+{
+    auto& display = orvane::test::VirtualDisplay::get();
+    ASSERT_TRUE (display.isRunning()) << display.getError();
+
+    // Audio settings a producer chose in an earlier session, for an interface
+    // that is not plugged in this time (this machine has no sound card at all).
+    const auto settings = settingsFile();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Studio Interface" audioInputDeviceName="Studio Interface"
+                 audioDeviceRate="96000.0" audioDeviceBufferSize="128"/>
+  </VALUE>
+</PROPERTIES>
+)"));
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { appFile().getFullPathName() }, 0));
+
+    unsigned long window = 0;
+    ASSERT_TRUE (waitUntil ([&window] { return (window = findWindow()) != 0; }, 20000)) << "no window appeared";
+    juce::Thread::sleep (1500);
+
+    const auto bounds = windowBounds (window);
+    const auto top = editorTop (orvane::test::captureScreen (bounds));
+    ASSERT_GE (top, 0) << "no header band in the window";
+
+    // Five notches of the wheel up over the input trim.
+    const auto knob = inputTrimKnob.translated (bounds.getX(), bounds.getY() + top);
+    ASSERT_TRUE (orvane::test::xdotool ({ "mousemove", juce::String (knob.x), juce::String (knob.y) }).isNotEmpty());
+    juce::Thread::sleep (200);
+
+    for (int notch = 0; notch < 5; ++notch)
+    {
+        ASSERT_TRUE (orvane::test::xdotool ({ "click", "4" }).isNotEmpty());
+        juce::Thread::sleep (60);
+    }
+
+    juce::Thread::sleep (400);
+    orvane::test::requestClose (window);
+    EXPECT_TRUE (app.waitForProcessToFinish (15000)) << "the application did not quit";
+    EXPECT_EQ (app.getExitCode(), 0u);
+
+    // The knob turned up, and the audio settings are still those of the interface.
+    const auto state = savedPluginState();
+    ASSERT_TRUE (state.isValid()) << "no saved plug-in state";
+    EXPECT_GT (savedParameter (state, "inputGain"), 0.5f);
+
+    const auto xml = juce::parseXML (settings);
+    ASSERT_NE (xml, nullptr);
+    const juce::XmlElement* setup = nullptr;
+
+    for (auto* value : xml->getChildIterator())
+        if (value->getStringAttribute ("name") == "audioSetup")
+            setup = value->getChildByName ("DEVICESETUP");
+
+    ASSERT_NE (setup, nullptr) << settings.loadFileAsString();
+    EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "Studio Interface");
+    EXPECT_EQ (setup->getStringAttribute ("audioInputDeviceName"), "Studio Interface");
+    EXPECT_EQ (setup->getIntAttribute ("audioDeviceRate"), 96000);
+    EXPECT_EQ (setup->getIntAttribute ("audioDeviceBufferSize"), 128);
 }
