@@ -403,6 +403,30 @@ void ChannelPage::paintStaticLayer (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> ChannelPage::rackMovingAreas() const
+{
+    juce::RectangleList<int> areas;
+
+    if (compact || ! staticLayerDrawnByParent)
+        return areas;
+
+    const auto add = [&areas] (const auto& widget) {
+        if (! widget.staticPartDrawnByParent || ! widget.isVisible())
+            return;
+
+        auto moving = juce::RectangleList<int> (widget.movingArea());
+        moving.offsetAll (widget.getPosition());
+        areas.add (moving);
+    };
+
+    add (eqDisplay);
+    add (grHistory);
+    add (inMeter);
+    add (grMeter);
+    add (outMeter);
+    return areas;
+}
+
 juce::int64 ChannelPage::staticLookKey() const noexcept
 {
     const auto bit = [] (bool flag, int position) { return flag ? juce::int64 { 1 } << position : juce::int64 { 0 }; };

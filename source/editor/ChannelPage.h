@@ -48,6 +48,11 @@ public:
         layout. The editor draws it once into its cached background layer. */
     void paintStaticLayer (juce::Graphics& g);
 
+    /** The moving areas of the rack's meters and displays, in the page's
+        coordinates (empty in the compact view): the editor leaves them out when
+        it copies its cached background, and the widgets draw them whole. */
+    juce::RectangleList<int> rackMovingAreas() const;
+
     /** What the static layer depends on besides the page's size: the view, the
         art, the meters' channel layout and the rack's size. */
     juce::int64 staticLookKey() const noexcept;

@@ -139,6 +139,22 @@ void OrvaneChannelEditor::paint (juce::Graphics& g)
     const auto stateKey = (compact ? 1 : 0) | (backgrounds[0].isValid() ? 2 : 0) | (backgrounds[1].isValid() ? 4 : 0)
                           | (page.staticLookKey() << 3);
 
+    // The moving areas of the rack's meters and displays are left out: their
+    // widgets fill them with their own still part, which is far cheaper than a
+    // copy of the layer. Each area is shrunk to whole window pixels, so that
+    // every pixel at its edge is still copied (the widget draws over it too).
+    const juce::Graphics::ScopedSaveState state (g);
+
+    for (const auto& area : page.rackMovingAreas())
+    {
+        const auto inWindow = getLocalArea (&page, area.toFloat());
+        const auto inner = juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::ceil (inWindow.getX())), static_cast<int> (std::ceil (inWindow.getY())),
+                                                                     static_cast<int> (std::floor (inWindow.getRight())), static_cast<int> (std::floor (inWindow.getBottom())));
+
+        if (! inner.isEmpty())
+            g.excludeClipRegion (inner);
+    }
+
     staticLayer.draw (g, getWidth(), getHeight(), stateKey, true, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
     page.staticLayerDrawnByParent = true;
 }

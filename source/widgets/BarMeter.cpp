@@ -1,5 +1,7 @@
 #include "widgets/BarMeter.h"
 
+#include "widgets/StillPart.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -60,7 +62,7 @@ void BarMeter::setPeakLinear (float left, float right)
             clip[c] = true;
     }
 
-    for (const auto& r : MeterGeometry (getWidth(), getHeight(), stereo ? 2 : 1).movingArea())
+    for (const auto& r : movingArea())
         repaint (r);
 }
 
@@ -91,6 +93,11 @@ void BarMeter::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
+juce::RectangleList<int> BarMeter::movingArea() const
+{
+    return MeterGeometry (getWidth(), getHeight(), stereo ? 2 : 1).movingArea();
+}
+
 void BarMeter::paintStaticPart (juce::Graphics& g)
 {
     MeterGeometry::paintFrame (g, getWidth(), getHeight());
@@ -113,8 +120,7 @@ void BarMeter::paintStaticPart (juce::Graphics& g)
 
 void BarMeter::paint (juce::Graphics& g)
 {
-    if (! staticPartDrawnByParent)
-        paintStaticPart (g);
+    paintStillPartBeneath (*this, g);
 
     const auto bars = stereo ? 2 : 1;
     const MeterGeometry layout (getWidth(), getHeight(), bars);

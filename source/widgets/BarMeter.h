@@ -52,6 +52,10 @@ public:
     /** Set by the page once it draws the static part in this widget's stead. */
     bool staticPartDrawnByParent = false;
 
+    /** What a new reading changes (the readout strip and the bars), which the
+        meter repaints and, once the page draws the still part, paints whole. */
+    juce::RectangleList<int> movingArea() const;
+
     /** A linear level in dB on this meter's scale: the floor for 0 and below. */
     static float toDb (float linear) noexcept;
 

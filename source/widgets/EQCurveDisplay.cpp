@@ -1,5 +1,7 @@
 #include "widgets/EQCurveDisplay.h"
 
+#include "widgets/StillPart.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -255,13 +257,15 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
         g.setColour (Colors::panelLine);
         g.fillRect (x, plotTop, 1.0f, ph);
         g.setColour (Colors::textDim);
-        g.drawText (line.text, juce::Rectangle<float> (x - 16.0f, plotTop + 1.0f + ph, 32.0f, 12.0f), juce::Justification::centred, false);
+        if (const auto box = juce::Rectangle<float> (x - 16.0f, plotTop + 1.0f + ph, 32.0f, 12.0f); textMayShow (g, box))
+            g.drawText (line.text, box, juce::Justification::centred, false);
     }
 
     const auto titleHeight = juce::jmin (12.0f, h - 8.0f);
     g.setColour (Colors::text);
     g.setFont (cbcFont (10.0f, true));
-    g.drawText ("EQ CURVE", juce::Rectangle<float> (4.0f, h - 4.0f - titleHeight, w - 8.0f, titleHeight), juce::Justification::centred, false);
+    if (const auto box = juce::Rectangle<float> (4.0f, h - 4.0f - titleHeight, w - 8.0f, titleHeight); textMayShow (g, box))
+        g.drawText ("EQ CURVE", box, juce::Justification::centred, false);
 
     g.setFont (cbcFont (9.0f, false));
 
@@ -276,14 +280,14 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
         }
 
         g.setColour (Colors::textDim);
-        g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, 20.0f, 12.0f), juce::Justification::centredRight, false);
+        if (const auto box = juce::Rectangle<float> (5.0f, y - 6.0f, 20.0f, 12.0f); textMayShow (g, box))
+            g.drawText (text, box, juce::Justification::centredRight, false);
     }
 }
 
 void EQCurveDisplay::paint (juce::Graphics& g)
 {
-    if (! staticPartDrawnByParent)
-        paintStaticPart (g);
+    paintStillPartBeneath (*this, g);
 
     const auto pw = plotWidth(), ph = plotHeight();
     const auto columns = juce::jmax (static_cast<int> (pw), 2);

@@ -1,5 +1,7 @@
 #include "widgets/GRHistoryDisplay.h"
 
+#include "widgets/StillPart.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -100,21 +102,24 @@ void GRHistoryDisplay::paintStaticPart (juce::Graphics& g)
         }
 
         g.setColour (Colors::textDim);
-        g.drawText (text, juce::Rectangle<float> (5.0f, y - 6.0f, juce::jmax (l.scaleWidth - 2.0f, 0.0f), 12.0f), juce::Justification::centredRight, false);
+        if (const auto box = juce::Rectangle<float> (5.0f, y - 6.0f, juce::jmax (l.scaleWidth - 2.0f, 0.0f), 12.0f); textMayShow (g, box))
+            g.drawText (text, box, juce::Justification::centredRight, false);
     }
 
     const auto caption = juce::Rectangle<float> (5.0f, 5.0f + l.ch - l.captionHeight, l.cw, l.captionHeight);
     g.setColour (Colors::text);
     g.setFont (cbcFont (10.0f, true));
-    g.drawText ("GR HISTORY", caption, juce::Justification::centred, false);
-    g.setFont (cbcFont (8.0f, false));
-    g.drawText ("3 s", caption, juce::Justification::centredRight, false);
+    if (textMayShow (g, caption))
+    {
+        g.drawText ("GR HISTORY", caption, juce::Justification::centred, false);
+        g.setFont (cbcFont (8.0f, false));
+        g.drawText ("3 s", caption, juce::Justification::centredRight, false);
+    }
 }
 
 void GRHistoryDisplay::paint (juce::Graphics& g)
 {
-    if (! staticPartDrawnByParent)
-        paintStaticPart (g);
+    paintStillPartBeneath (*this, g);
 
     const auto l = layout();
     const auto bottom = l.top + l.height, right = l.left + l.width;

@@ -1,5 +1,7 @@
 #include "widgets/GRMeter.h"
 
+#include "widgets/StillPart.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -19,7 +21,7 @@ void GRMeter::setGainReduction (float left, float right)
 {
     reduction = { left, right };
 
-    for (const auto& r : MeterGeometry (getWidth(), getHeight(), dual ? 2 : 1).movingArea())
+    for (const auto& r : movingArea())
         repaint (r);
 }
 
@@ -30,6 +32,11 @@ void GRMeter::setDual (bool shouldBeDual)
         dual = shouldBeDual;
         repaint();
     }
+}
+
+juce::RectangleList<int> GRMeter::movingArea() const
+{
+    return MeterGeometry (getWidth(), getHeight(), dual ? 2 : 1).movingArea();
 }
 
 void GRMeter::paintStaticPart (juce::Graphics& g)
@@ -53,8 +60,7 @@ void GRMeter::paintStaticPart (juce::Graphics& g)
 
 void GRMeter::paint (juce::Graphics& g)
 {
-    if (! staticPartDrawnByParent)
-        paintStaticPart (g);
+    paintStillPartBeneath (*this, g);
 
     const auto bars = dual ? 2 : 1;
     const MeterGeometry layout (getWidth(), getHeight(), bars);

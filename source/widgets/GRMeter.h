@@ -36,6 +36,10 @@ public:
     /** Set by the page once it draws the static part in this widget's stead. */
     bool staticPartDrawnByParent = false;
 
+    /** What a new reading changes (the readout strip and the bars), which the
+        meter repaints and, once the page draws the still part, paints whole. */
+    juce::RectangleList<int> movingArea() const;
+
     /** The reduction of channel 0 or 1. */
     float getGainReduction (int channel) const noexcept { return reduction[static_cast<size_t> (channel)]; }
 

@@ -1,4 +1,5 @@
 #include "widgets/MeterGeometry.h"
+#include "widgets/StillPart.h"
 
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
@@ -69,7 +70,12 @@ void MeterGeometry::paintScaleLabel (juce::Graphics& g, const juce::String& text
 {
     g.setColour (Colors::textDim);
     g.setFont (cbcFont (juce::jmin (0.42f * scaleWidth, 9.0f), false));
-    g.drawText (text, juce::Rectangle<float> (barInset + innerWidth - scaleWidth, y - scaleLabelHeight / 2.0f, scaleWidth - 3.0f, scaleLabelHeight),
+    const auto box = juce::Rectangle<float> (barInset + innerWidth - scaleWidth, y - scaleLabelHeight / 2.0f, scaleWidth - 3.0f, scaleLabelHeight);
+
+    if (! textMayShow (g, box))
+        return;
+
+    g.drawText (text, box,
                 juce::Justification::centredLeft, true);
 }
 
@@ -77,6 +83,11 @@ void MeterGeometry::paintLabel (juce::Graphics& g, const juce::String& text) con
 {
     g.setColour (Colors::text);
     g.setFont (cbcFont (10.0f, true));
-    g.drawText (text, juce::Rectangle<float> (innerInset, innerHeight + innerInset - labelHeight, innerWidth, labelHeight),
+    const auto box = juce::Rectangle<float> (innerInset, innerHeight + innerInset - labelHeight, innerWidth, labelHeight);
+
+    if (! textMayShow (g, box))
+        return;
+
+    g.drawText (text, box,
                 juce::Justification::centred, true);
 }

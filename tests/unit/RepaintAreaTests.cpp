@@ -54,17 +54,24 @@ namespace
     }
 
     // The widget painted whole, and painted over its still part drawn first (as
-    // the page draws it into the editor's background), give the same pixels.
+    // the page draws it into the editor's background) but for the moving area
+    // (which the editor leaves out), give the same pixels.
     template <typename Widget>
     void expectSamePixelsWithTheStillPartDrawnFirst (Widget& widget, const char* what)
     {
         widget.staticPartDrawnByParent = false;
         const auto whole = pictures::render (widget);
 
+        // The editor copies its background everywhere but the moving area, which
+        // the window's image leaves cleared: the widget must fill it itself.
         juce::Image layered (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true);
         {
             juce::Graphics g (layered);
             widget.paintStaticPart (g);
+
+            for (const auto& r : juce::RectangleList<int> (widget.movingArea()))
+                layered.clear (r);
+
             widget.staticPartDrawnByParent = true;
             widget.paint (g);
         }
@@ -76,7 +83,9 @@ namespace
             for (int x = 0; x < whole.getWidth(); ++x)
                 worst = juce::jmax (worst, pictures::distance (whole.getPixelAt (x, y), layered.getPixelAt (x, y)));
 
-        EXPECT_LE (worst, 1) << what;
+        // Antialiased edges composited in another order land a level or two apart.
+        constexpr int roundingLevels = 2;
+        EXPECT_LE (worst, roundingLevels) << what;
     }
 
     void fillRing (MeterState& meters, double hz, float amplitude)
