@@ -387,7 +387,7 @@ void ChannelPage::paintStaticLayer (juce::Graphics& g)
     // widgets' own 30 repaints a second draw only what moves.
     if (! compact)
     {
-        const auto drawStill = [&g] (auto& widget) {
+        const auto drawStill = [&g] (RackWidget& widget) {
             juce::Graphics::ScopedSaveState state (g);
             g.setOrigin (widget.getPosition());
             g.reduceClipRegion (widget.getLocalBounds());
@@ -410,7 +410,7 @@ juce::RectangleList<int> ChannelPage::rackMovingAreas() const
     if (compact || ! staticLayerDrawnByParent)
         return areas;
 
-    const auto add = [&areas] (const auto& widget) {
+    const auto add = [&areas] (const RackWidget& widget) {
         if (! widget.staticPartDrawnByParent || ! widget.isVisible())
             return;
 

@@ -1,7 +1,5 @@
 #include "widgets/BarMeter.h"
 
-#include "widgets/StillPart.h"
-
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -62,8 +60,7 @@ void BarMeter::setPeakLinear (float left, float right)
             clip[c] = true;
     }
 
-    for (const auto& r : movingArea())
-        repaint (r);
+    repaintMovingArea();
 }
 
 void BarMeter::setRmsLinear (float left, float right)
@@ -120,7 +117,7 @@ void BarMeter::paintStaticPart (juce::Graphics& g)
 
 void BarMeter::paint (juce::Graphics& g)
 {
-    paintStillPartBeneath (*this, g);
+    paintStillPartBeneath (g);
 
     const auto bars = stereo ? 2 : 1;
     const MeterGeometry layout (getWidth(), getHeight(), bars);

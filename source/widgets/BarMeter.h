@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RackWidget.h"
+
 #include <array>
 
 /**
@@ -11,7 +13,7 @@
     It has no timer: the page feeds it on every editor tick. A click clears the
     clip lamps and the hold values.
 */
-class BarMeter : public juce::Component
+class BarMeter : public RackWidget
 {
 public:
     /** Bottom and top of the scale in dB. */
@@ -43,18 +45,12 @@ public:
     /** Frame, readout, bars, scale and label. */
     void paint (juce::Graphics& g) override;
 
-    /** Draws what does not move (frame, scale, labels). The channel page draws it
-        with its own static drawing, which the editor keeps in a cached image, and
-        then sets staticPartDrawnByParent so that the 30 repaints a second draw
-        only what moves. */
-    void paintStaticPart (juce::Graphics& g);
-
-    /** Set by the page once it draws the static part in this widget's stead. */
-    bool staticPartDrawnByParent = false;
+    /** Frame, scale and labels. */
+    void paintStaticPart (juce::Graphics& g) override;
 
     /** What a new reading changes (the readout strip and the bars), which the
         meter repaints and, once the page draws the still part, paints whole. */
-    juce::RectangleList<int> movingArea() const;
+    juce::RectangleList<int> movingArea() const override;
 
     /** A linear level in dB on this meter's scale: the floor for 0 and below. */
     static float toDb (float linear) noexcept;

@@ -1,7 +1,5 @@
 #include "widgets/EQCurveDisplay.h"
 
-#include "widgets/StillPart.h"
-
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -236,7 +234,7 @@ void EQCurveDisplay::timerCallback()
         spectrumReady = true;
     }
 
-    repaint (movingArea());
+    repaintMovingArea();
 }
 
 void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
@@ -287,7 +285,7 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 
 void EQCurveDisplay::paint (juce::Graphics& g)
 {
-    paintStillPartBeneath (*this, g);
+    paintStillPartBeneath (g);
 
     const auto pw = plotWidth(), ph = plotHeight();
     const auto columns = juce::jmax (static_cast<int> (pw), 2);
@@ -407,7 +405,7 @@ void EQCurveDisplay::updateColumnBins (int columns, double sampleRate)
     columnBins.sampleRate = sampleRate;
 }
 
-juce::Rectangle<int> EQCurveDisplay::movingArea() const
+juce::RectangleList<int> EQCurveDisplay::movingArea() const
 {
     // Only the plot moves; the nodes (radius 4) and the strokes reach a few
     // pixels past it, the labels and the title never change.

@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RackWidget.h"
+
 #include "dsp/MeterState.h"
 
 #include <array>
@@ -17,7 +19,7 @@
     sets the band's gain (and the mid band's frequency); a double-click resets the
     gain. It refreshes from its own 33 ms timer.
 */
-class EQCurveDisplay : public juce::Component,
+class EQCurveDisplay : public RackWidget,
                        private juce::Timer
 {
 public:
@@ -55,17 +57,11 @@ public:
     /** The frame, grids, spectra, response curve and nodes. */
     void paint (juce::Graphics& g) override;
 
-    /** Draws what does not move (frame, scale, labels). The channel page draws it
-        with its own static drawing, which the editor keeps in a cached image, and
-        then sets staticPartDrawnByParent so that the 30 repaints a second draw
-        only what moves. */
-    void paintStaticPart (juce::Graphics& g);
-
-    /** Set by the page once it draws the static part in this widget's stead. */
-    bool staticPartDrawnByParent = false;
+    /** Frame, scale and labels. */
+    void paintStaticPart (juce::Graphics& g) override;
 
     /** What a tick repaints: the plot with the nodes' overhang. */
-    juce::Rectangle<int> movingArea() const;
+    juce::RectangleList<int> movingArea() const override;
 
     /** One analysis of both rings and a repaint of the moving area. */
     void timerCallback() override;

@@ -1,7 +1,5 @@
 #include "widgets/GRHistoryDisplay.h"
 
-#include "widgets/StillPart.h"
-
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -51,8 +49,7 @@ void GRHistoryDisplay::timerCallback()
     reduction.back() = g;
     level.back() = l;
 
-    for (const auto& r : movingArea())
-        repaint (r);
+    repaintMovingArea();
 }
 
 juce::RectangleList<int> GRHistoryDisplay::movingArea() const
@@ -119,7 +116,7 @@ void GRHistoryDisplay::paintStaticPart (juce::Graphics& g)
 
 void GRHistoryDisplay::paint (juce::Graphics& g)
 {
-    paintStillPartBeneath (*this, g);
+    paintStillPartBeneath (g);
 
     const auto l = layout();
     const auto bottom = l.top + l.height, right = l.left + l.width;

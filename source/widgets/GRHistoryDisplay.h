@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RackWidget.h"
+
 #include "dsp/MeterState.h"
 
 #include <array>
@@ -13,7 +15,7 @@
     scale, with the current reduction as a readout. It samples the meter record on
     its own 33 ms timer; it takes no mouse input.
 */
-class GRHistoryDisplay : public juce::Component,
+class GRHistoryDisplay : public RackWidget,
                          private juce::Timer
 {
 public:
@@ -32,7 +34,7 @@ public:
     ~GRHistoryDisplay() override;
 
     /** What a tick repaints: the plot (with the strokes' overhang) and the readout. */
-    juce::RectangleList<int> movingArea() const;
+    juce::RectangleList<int> movingArea() const override;
 
     /** One history step and a repaint. */
     void timerCallback() override;
@@ -40,14 +42,8 @@ public:
     /** Frame, scale, traces and texts. */
     void paint (juce::Graphics& g) override;
 
-    /** Draws what does not move (frame, scale, labels). The channel page draws it
-        with its own static drawing, which the editor keeps in a cached image, and
-        then sets staticPartDrawnByParent so that the 30 repaints a second draw
-        only what moves. */
-    void paintStaticPart (juce::Graphics& g);
-
-    /** Set by the page once it draws the static part in this widget's stead. */
-    bool staticPartDrawnByParent = false;
+    /** Frame, scale and labels. */
+    void paintStaticPart (juce::Graphics& g) override;
 
     /** The readout for a reduction: "GR -3.2 dB" above 0.05 dB, else "GR 0.0 dB". */
     static juce::String readoutText (float reductionDb);

@@ -1,7 +1,5 @@
 #include "widgets/GRMeter.h"
 
-#include "widgets/StillPart.h"
-
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -21,8 +19,7 @@ void GRMeter::setGainReduction (float left, float right)
 {
     reduction = { left, right };
 
-    for (const auto& r : movingArea())
-        repaint (r);
+    repaintMovingArea();
 }
 
 void GRMeter::setDual (bool shouldBeDual)
@@ -60,7 +57,7 @@ void GRMeter::paintStaticPart (juce::Graphics& g)
 
 void GRMeter::paint (juce::Graphics& g)
 {
-    paintStillPartBeneath (*this, g);
+    paintStillPartBeneath (g);
 
     const auto bars = dual ? 2 : 1;
     const MeterGeometry layout (getWidth(), getHeight(), bars);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/RackWidget.h"
+
 #include <array>
 
 /**
@@ -9,7 +11,7 @@
     top, 20 dB for the whole bar, with the value as a readout; two bars when the
     channels are compressed separately. No timer: the page feeds it.
 */
-class GRMeter : public juce::Component
+class GRMeter : public RackWidget
 {
 public:
     /** The reduction that fills a whole bar, in dB. */
@@ -27,18 +29,12 @@ public:
     /** Frame, bars, scale, readout and label. */
     void paint (juce::Graphics& g) override;
 
-    /** Draws what does not move (frame, scale, labels). The channel page draws it
-        with its own static drawing, which the editor keeps in a cached image, and
-        then sets staticPartDrawnByParent so that the 30 repaints a second draw
-        only what moves. */
-    void paintStaticPart (juce::Graphics& g);
-
-    /** Set by the page once it draws the static part in this widget's stead. */
-    bool staticPartDrawnByParent = false;
+    /** Frame, scale and labels. */
+    void paintStaticPart (juce::Graphics& g) override;
 
     /** What a new reading changes (the readout strip and the bars), which the
         meter repaints and, once the page draws the still part, paints whole. */
-    juce::RectangleList<int> movingArea() const;
+    juce::RectangleList<int> movingArea() const override;
 
     /** The reduction of channel 0 or 1. */
     float getGainReduction (int channel) const noexcept { return reduction[static_cast<size_t> (channel)]; }

@@ -1,5 +1,5 @@
 #include "widgets/MeterGeometry.h"
-#include "widgets/StillPart.h"
+#include "widgets/RackWidget.h"
 
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
@@ -72,7 +72,7 @@ void MeterGeometry::paintScaleLabel (juce::Graphics& g, const juce::String& text
     g.setFont (cbcFont (juce::jmin (0.42f * scaleWidth, 9.0f), false));
     const auto box = juce::Rectangle<float> (barInset + innerWidth - scaleWidth, y - scaleLabelHeight / 2.0f, scaleWidth - 3.0f, scaleLabelHeight);
 
-    if (! textMayShow (g, box))
+    if (! RackWidget::textMayShow (g, box))
         return;
 
     g.drawText (text, box,
@@ -85,7 +85,7 @@ void MeterGeometry::paintLabel (juce::Graphics& g, const juce::String& text) con
     g.setFont (cbcFont (10.0f, true));
     const auto box = juce::Rectangle<float> (innerInset, innerHeight + innerInset - labelHeight, innerWidth, labelHeight);
 
-    if (! textMayShow (g, box))
+    if (! RackWidget::textMayShow (g, box))
         return;
 
     g.drawText (text, box,

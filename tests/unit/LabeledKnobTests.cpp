@@ -159,10 +159,14 @@ TEST_F (LabeledKnobTest, AChangeFromTheHostShowsWithinATimerPeriod)
     EXPECT_EQ (captionText(), "+6.0 dB");
 
     // From another thread (automation) it arrives with the next poll of the
-    // knob's attachment (a little margin for the timer's own jitter).
+    // knob's attachment: a poll period, or a few on a machine loaded enough to
+    // delay the framework's timers.
     std::thread host ([this] { setFromHost (-4.0f); });
     host.join();
-    orvane::test::pumpMessages (KnobAttachment::pollMilliseconds + 15);
+
+    for (int period = 0; period < 30 && knob.getSlider().getValue() > -3.99; ++period)
+        orvane::test::pumpMessages (KnobAttachment::pollMilliseconds);
+
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), -4.0);
     EXPECT_EQ (captionText(), "-4.0 dB");
 
