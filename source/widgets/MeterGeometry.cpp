@@ -60,10 +60,28 @@ void MeterGeometry::paintFrame (juce::Graphics& g, int width, int height)
 {
     constexpr float corner = 4.0f;
     const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    const auto outline = juce::Rectangle<float> (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
+
+    // A widget drawing its frame beneath its moving parts is clipped to its
+    // inside. Two pixels in from the outline the rounded fill covers every
+    // pixel whole (even at the corners, whose arc passes 1.2 pixels in), and
+    // three pixels in the edge stroke touches none (its arcs reach 2.2 in): a
+    // plain rectangle then gives the same pixels at a fraction of the cost.
+    const auto clip = g.getClipBounds().toFloat();
+    const auto fullyFilled = outline.reduced (2.0f), edgeFree = outline.reduced (3.0f);
+
     g.setColour (frameFill);
-    g.fillRoundedRectangle (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f), corner);
-    g.setColour (frameEdge);
-    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 5.0f, 0.0f), juce::jmax (h - 5.0f, 0.0f), corner, 1.0f);
+
+    if (fullyFilled.contains (clip))
+        g.fillRect (clip);
+    else
+        g.fillRoundedRectangle (outline, corner);
+
+    if (! edgeFree.contains (clip))
+    {
+        g.setColour (frameEdge);
+        g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 5.0f, 0.0f), juce::jmax (h - 5.0f, 0.0f), corner, 1.0f);
+    }
 }
 
 void MeterGeometry::paintScaleLabel (juce::Graphics& g, const juce::String& text, float y) const
