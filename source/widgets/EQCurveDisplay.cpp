@@ -94,6 +94,7 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& state, std::
 {
     outputSpectrum.fill (silentDb);
     silkSpectrum.fill (silentDb);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (windowTable.data(), windowTable.size(), juce::dsp::WindowingFunction<float>::hann, true);
     startTimer (refreshMilliseconds);
 }
 
@@ -203,20 +204,33 @@ void EQCurveDisplay::setParam (const char* parameterID, float value)
         parameter->setValueNotifyingHost (parameter->getNormalisableRange().convertTo0to1 (value));
 }
 
-void EQCurveDisplay::analyse (const std::array<std::atomic<float>, MeterState::ringSize>& ring, int writePosition,
-                              std::array<float, fftSize * 2>& work, std::array<float, binCount>& spectrum)
+void EQCurveDisplay::analyseBoth (const MeterState& meters)
 {
-    for (int i = 0; i < fftSize; ++i)
-        work[static_cast<size_t> (i)] = ring[static_cast<size_t> ((writePosition + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
+    const auto outputStart = meters.outputRingPos.load(), silkStart = meters.silkRingPos.load();
 
-    window.multiplyWithWindowingTable (work.data(), static_cast<size_t> (fftSize));
-    std::fill (work.begin() + fftSize, work.end(), 0.0f);
-    fft.performFrequencyOnlyForwardTransform (work.data());
+    for (int i = 0; i < fftSize; ++i)
+    {
+        const auto x = meters.outputRing[static_cast<size_t> ((outputStart + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
+        const auto y = meters.silkRing[static_cast<size_t> ((silkStart + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
+        const auto w = windowTable[static_cast<size_t> (i)];
+        timeWork[static_cast<size_t> (i)] = { w * x, w * y };
+    }
+
+    fft.perform (timeWork.data(), frequencyWork.data(), false);
+
+    const auto smooth = [] (float& shown, float magnitude) {
+        const auto level = juce::jmax (20.0f * std::log10 (magnitude / static_cast<float> (binCount) + 1.0e-9f), silentDb);
+        shown = (1.0f - spectrumNewShare) * shown + spectrumNewShare * level;
+    };
 
     for (size_t k = 0; k < static_cast<size_t> (binCount); ++k)
     {
-        const auto level = juce::jmax (20.0f * std::log10 (work[k] / static_cast<float> (binCount) + 1.0e-9f), silentDb);
-        spectrum[k] = (1.0f - spectrumNewShare) * spectrum[k] + spectrumNewShare * level;
+        // With Z the transform of x + iy: X[k] = (Z[k] + conj Z[N-k]) / 2 and
+        // Y[k] = (Z[k] - conj Z[N-k]) / 2i, so |X| and |Y| are the magnitudes of
+        // the half sum and half difference.
+        const auto z = frequencyWork[k], mirror = std::conj (frequencyWork[(static_cast<size_t> (fftSize) - k) % static_cast<size_t> (fftSize)]);
+        smooth (outputSpectrum[k], std::abs (0.5f * (z + mirror)));
+        smooth (silkSpectrum[k], std::abs (0.5f * (z - mirror)));
     }
 }
 
@@ -229,8 +243,7 @@ void EQCurveDisplay::timerCallback()
 
     if (meterState != nullptr)
     {
-        analyse (meterState->outputRing, meterState->outputRingPos.load(), outputWork, outputSpectrum);
-        analyse (meterState->silkRing, meterState->silkRingPos.load(), silkWork, silkSpectrum);
+        analyseBoth (*meterState);
         spectrumReady = true;
     }
 

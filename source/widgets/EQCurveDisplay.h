@@ -94,8 +94,10 @@ public:
 private:
     float raw (const char* parameterID) const;
     bool eqIsOn() const;
-    void analyse (const std::array<std::atomic<float>, MeterState::ringSize>& ring, int writePosition,
-                  std::array<float, fftSize * 2>& work, std::array<float, binCount>& spectrum);
+    // Both rings in one complex transform: the output ring as the real part,
+    // the Silk ring as the imaginary part, separated afterwards by the
+    // transform's symmetry. Half the work of two transforms, same spectra.
+    void analyseBoth (const MeterState& meters);
     void dragTo (juce::Point<float> position);
 
     float plotWidth() const noexcept;
@@ -128,8 +130,8 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<MeterState> meterState;
     juce::dsp::FFT fft { fftOrder };
-    juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::hann, true };
-    std::array<float, fftSize * 2> outputWork {}, silkWork {};
+    std::array<float, fftSize> windowTable {}; // Hann, normalised
+    std::array<juce::dsp::Complex<float>, fftSize> timeWork {}, frequencyWork {};
     std::array<float, binCount> outputSpectrum {}, silkSpectrum {};
     bool spectrumReady = false;
     int draggedNode = noNode;

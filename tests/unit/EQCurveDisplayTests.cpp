@@ -254,3 +254,31 @@ TEST_F (EQCurveTest, AFullScaleSineReadsAboutZeroDbAtItsBin)
     set ("hpfFreq", 80.0f);
     pictures::snapshot (display, "eq_curve_display");
 }
+
+TEST_F (EQCurveTest, TheTwoRingsAreAnalysedApartAtTheirOwnLevels)
+{
+    // Sines exactly on bins (48 kHz / 2048 = 23.4375 Hz a bin): 1500 Hz at
+    // amplitude 0.5 in the output ring is bin 64, 6000 Hz at 0.25 in the Silk
+    // ring bin 256. With the window normalised to its length, a sine on a bin
+    // reads at its own amplitude: -6.02 and -12.04 dB.
+    meters->sampleRate = 48000.0;
+
+    for (int i = 0; i < MeterState::ringSize; ++i)
+    {
+        const auto t = static_cast<double> (i) / 48000.0;
+        meters->outputRing[static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 1500.0 * t));
+        meters->silkRing[static_cast<size_t> (i)] = static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 6000.0 * t));
+    }
+
+    for (int tick = 0; tick < 40; ++tick)
+        display.timerCallback();
+
+    const auto& output = display.getOutputSpectrum();
+    const auto& silk = display.getSilkSpectrum();
+    EXPECT_NEAR (output[64], -6.02f, 0.05f);
+    EXPECT_NEAR (silk[256], -12.04f, 0.05f);
+
+    // Neither leaks into the other.
+    EXPECT_LT (output[256], -80.0f);
+    EXPECT_LT (silk[64], -80.0f);
+}
