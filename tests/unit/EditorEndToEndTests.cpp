@@ -9,6 +9,7 @@
 #include "processor/ParameterLayout.h"
 #include "support/MessagePump.h"
 #include "unit/AllocationCounter.h"
+#include "unit/HostMeterUpdates.h"
 #include "unit/LockCounter.h"
 
 #include <atomic>
@@ -75,41 +76,16 @@ TEST (EditorEndToEnd, AudioDrivesTheOpenEditorWithoutAllocatingOrLockingOnTheAud
     setParameter (processor, orvane::ParamIDs::compThresh, -30.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    // The host gain-reduction meter is the one parameter the audio thread sets,
-    // through the framework's setValueNotifyingHost, which takes the parameter's
-    // listener lock once per update. Counting the updates tells that lock apart
-    // from any other: the editor may add none.
-    struct UpdateCounter : juce::AudioProcessorParameter::Listener
-    {
-        std::atomic<long> updates { 0 };
-        std::atomic<std::thread::id> audioThread {};
-
-        // Presets applied on the message thread set the meter too; only the
-        // audio thread's updates count.
-        void parameterValueChanged (int, float) override
-        {
-            if (std::this_thread::get_id() == audioThread.load())
-                ++updates;
-        }
-
-        void parameterGestureChanged (int, bool) override {}
-    } hostMeter;
-
-    // Registered with the processor, outside the parameter state.
-    juce::AudioProcessorParameter* grMeterParameter = nullptr;
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == orvane::ParamIDs::compGrMeter)
-            grMeterParameter = parameter;
-
-    ASSERT_NE (grMeterParameter, nullptr);
-    grMeterParameter->addListener (&hostMeter);
+    // Locks beyond the host meter's notifications would be the editor's.
+    orvane::test::HostMeterUpdates hostMeter (processor, orvane::ParamIDs::compGrMeter);
+    ASSERT_NE (hostMeter.getMeter(), nullptr);
 
     std::atomic<bool> running { true };
     std::atomic<long> allocations { 0 }, locks { 0 }, blocks { 0 };
 
     // At real-time pace, so that the editor's timers see a stream of blocks.
     std::thread audio ([&] {
-        hostMeter.audioThread = std::this_thread::get_id();
+        hostMeter.markAudioThread();
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (7);
@@ -166,15 +142,13 @@ TEST (EditorEndToEnd, AudioDrivesTheOpenEditorWithoutAllocatingOrLockingOnTheAud
     running = false;
     audio.join();
 
-    grMeterParameter->removeListener (&hostMeter);
-
     EXPECT_GT (blocks.load(), 50);
     EXPECT_EQ (allocations.load(), 0);
 
     if (orvane::test::LockCounter::isActive())
     {
-        EXPECT_GT (hostMeter.updates.load(), 10);
-        EXPECT_EQ (locks.load(), hostMeter.updates.load()) << "a lock beyond the host meter's notification";
+        EXPECT_GT (hostMeter.count(), 10);
+        EXPECT_EQ (locks.load(), hostMeter.count()) << "a lock beyond the host meter's notification";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "processor/ParameterLayout.h"
 #include "support/MessagePump.h"
 #include "unit/AllocationCounter.h"
+#include "unit/HostMeterUpdates.h"
 #include "unit/LockCounter.h"
 
 #include <atomic>
@@ -49,23 +50,10 @@ namespace
         explicit AudioThread (OrvaneChannelProcessor& p, int channels = 2, int samplesPerBlock = blockSize, bool automate = false)
             : processor (p), numChannels (channels), numSamples (samplesPerBlock), automateEveryParameter (automate)
         {
-            for (auto* parameter : processor.getParameters())
-                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == orvane::ParamIDs::compGrMeter)
-                    hostMeter = parameter;
-
-            if (hostMeter != nullptr)
-                hostMeter->addListener (&updates);
-
             thread = std::thread ([this] { run(); });
         }
 
-        ~AudioThread()
-        {
-            stop();
-
-            if (hostMeter != nullptr)
-                hostMeter->removeListener (&updates);
-        }
+        ~AudioThread() { stop(); }
 
         void stop()
         {
@@ -77,27 +65,13 @@ namespace
 
         long allocations() const { return allocationCount.load(); }
         long automationAllocations() const { return automationAllocationCount.load(); }
-        long extraLocks() const { return lockCount.load() - updates.count.load(); }
+        long extraLocks() const { return lockCount.load() - updates.count(); }
         long blocks() const { return blockCount.load(); }
 
     private:
-        struct UpdateCounter : juce::AudioProcessorParameter::Listener
-        {
-            std::atomic<long> count { 0 };
-            std::atomic<std::thread::id> audio {};
-
-            void parameterValueChanged (int, float) override
-            {
-                if (std::this_thread::get_id() == audio.load())
-                    ++count;
-            }
-
-            void parameterGestureChanged (int, bool) override {}
-        };
-
         void run()
         {
-            updates.audio = std::this_thread::get_id();
+            updates.markAudioThread();
             juce::AudioBuffer<float> buffer (numChannels, numSamples);
             juce::MidiBuffer midi;
             juce::Random random (7);
@@ -112,7 +86,7 @@ namespace
                     orvane::test::AllocationCounter allocationCounter;
 
                     for (auto* parameter : processor.getParameters())
-                        if (parameter != hostMeter)
+                        if (parameter != updates.getMeter())
                             parameter->setValueNotifyingHost (random.nextFloat());
 
                     automationAllocationCount += allocationCounter.getCount();
@@ -133,8 +107,7 @@ namespace
         OrvaneChannelProcessor& processor;
         const int numChannels, numSamples;
         const bool automateEveryParameter;
-        juce::AudioProcessorParameter* hostMeter = nullptr;
-        UpdateCounter updates;
+        orvane::test::HostMeterUpdates updates { processor, orvane::ParamIDs::compGrMeter };
         std::atomic<bool> running { true };
         std::atomic<long> allocationCount { 0 }, automationAllocationCount { 0 }, lockCount { 0 }, blockCount { 0 };
         std::thread thread;
