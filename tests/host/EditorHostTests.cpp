@@ -81,7 +81,7 @@ namespace
                 editor->setVisible (true);
                 settle();
 
-                if (waitFor ([this] { return headerPainted (editor->getScreenBounds().getPosition()); }, firstPaintTimeoutMs))
+                if (attempt == 1 || waitFor ([this] { return headerPainted (editor->getScreenBounds().getPosition()); }, firstPaintTimeoutMs))
                     break;
 
                 std::cout << "note: the editor did not paint within " << firstPaintTimeoutMs / 1000 << " s; opening it again" << std::endl;

@@ -53,9 +53,12 @@ TEST_P (HostedPlugin, ShowsTheParametersInOrder)
     std::vector<juce::String> expected (expectedNames.begin(), expectedNames.end());
 
     // JUCE's LV2 host lists patch parameters in its own order (the LV2 parameter list
-    // is unordered); the VST3 host must keep ours.
+    // is unordered); the VST3 host must keep ours. The LV2 description declares the
+    // gain-reduction meter read-only, and a host offers only writable properties
+    // as controls.
     if (GetParam() == orvane::test::PluginFormat::lv2)
     {
+        expected.erase (std::find (expected.begin(), expected.end(), juce::String ("Comp GR")));
         std::sort (ours.begin(), ours.end());
         std::sort (expected.begin(), expected.end());
     }
