@@ -387,43 +387,39 @@ void ChannelPage::paintStaticLayer (juce::Graphics& g)
     // widgets' own 30 repaints a second draw only what moves.
     if (! compact)
     {
-        const auto drawStill = [&g] (RackWidget& widget) {
+        for (auto* widget : rackWidgets())
+        {
             juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (widget.getPosition());
-            g.reduceClipRegion (widget.getLocalBounds());
-            widget.paintStaticPart (g);
-            widget.staticPartDrawnByParent = true;
-        };
-
-        drawStill (eqDisplay);
-        drawStill (grHistory);
-        drawStill (inMeter);
-        drawStill (grMeter);
-        drawStill (outMeter);
+            g.setOrigin (widget->getPosition());
+            g.reduceClipRegion (widget->getLocalBounds());
+            widget->paintStaticPart (g);
+            widget->staticPartDrawnByParent = true;
+        }
     }
 }
 
-juce::RectangleList<int> ChannelPage::rackMovingAreas() const
+std::array<RackWidget*, 5> ChannelPage::rackWidgets()
+{
+    return { &eqDisplay, &grHistory, &inMeter, &grMeter, &outMeter };
+}
+
+juce::RectangleList<int> ChannelPage::rackMovingAreas()
 {
     juce::RectangleList<int> areas;
 
     if (compact || ! staticLayerDrawnByParent)
         return areas;
 
-    const auto add = [&areas] (const RackWidget& widget) {
-        if (! widget.staticPartDrawnByParent || ! widget.isVisible())
-            return;
+    for (const auto* widget : rackWidgets())
+    {
+        if (! widget->staticPartDrawnByParent || ! widget->isVisible())
+            continue;
 
-        auto moving = juce::RectangleList<int> (widget.movingArea());
-        moving.offsetAll (widget.getPosition());
+        auto moving = widget->movingArea();
+        moving.offsetAll (widget->getPosition());
         areas.add (moving);
-    };
+    }
 
-    add (eqDisplay);
-    add (grHistory);
-    add (inMeter);
-    add (grMeter);
-    add (outMeter);
     return areas;
 }
 

@@ -51,7 +51,7 @@ public:
     /** The moving areas of the rack's meters and displays, in the page's
         coordinates (empty in the compact view): the editor leaves them out when
         it copies its cached background, and the widgets draw them whole. */
-    juce::RectangleList<int> rackMovingAreas() const;
+    juce::RectangleList<int> rackMovingAreas();
 
     /** What the static layer depends on besides the page's size: the view, the
         art, the meters' channel layout and the rack's size. */
@@ -120,6 +120,9 @@ public:
     juce::Rectangle<int> leftStrip, rightStrip;
 
 private:
+    // The meters and displays of the upper rack, in drawing order.
+    std::array<RackWidget*, 5> rackWidgets();
+
     CachedLayer glassLayer;
 
     std::unique_ptr<LabeledKnob> makeKnob (const char* parameterID, const juce::String& caption, juce::Colour colour);
