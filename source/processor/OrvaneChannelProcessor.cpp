@@ -60,7 +60,7 @@ OrvaneChannelProcessor::OrvaneChannelProcessor()
     grMeterParameter = meter.get();
     addParameter (meter.release());
 
-    vst3Extensions = std::make_unique<ConsoleVST3Extensions> (meterState);
+    vst3Extensions = std::make_unique<ConsoleVST3Extensions> (meterState, *this);
 }
 
 OrvaneChannelProcessor::~OrvaneChannelProcessor()

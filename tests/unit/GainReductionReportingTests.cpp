@@ -5,6 +5,7 @@
 #include "processor/HostMeterUpdater.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
+#include "processor/VST3ChannelAdapter.h"
 
 #include <cstring>
 #include <thread>
@@ -18,6 +19,9 @@ namespace
                                                  0xB2, 0x59, 0x0B, 0x1E, 0x10, 0x0E, 0x41, 0x98 };
     constexpr Bytes publishedFUnknown { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+    // Steinberg's IAudioProcessor: 42043F99-B7DA453C-A569E79D-9AAEC33D.
+    constexpr Bytes publishedAudioProcessor { 0x42, 0x04, 0x3F, 0x99, 0xB7, 0xDA, 0x45, 0x3C,
+                                              0xA5, 0x69, 0xE7, 0x9D, 0x9A, 0xAE, 0xC3, 0x3D };
 
     Bytes bytesOf (const Steinberg::TUID id)
     {
@@ -63,6 +67,8 @@ TEST (GainReductionReporting, IdentifiersMatchTheSdk)
     EXPECT_EQ (bytesOf (Steinberg::FUnknown_iid), publishedFUnknown);
     EXPECT_EQ (GainReductionReporter::gainReductionInfoId, publishedGainReductionInfo);
     EXPECT_EQ (GainReductionReporter::funknownId, publishedFUnknown);
+    EXPECT_EQ (bytesOf (Steinberg::Vst::IAudioProcessor_iid), publishedAudioProcessor);
+    EXPECT_EQ (VST3ChannelAdapter::audioProcessorId, publishedAudioProcessor);
 
     // The result codes hosts see on this platform.
     EXPECT_EQ (Steinberg::kResultOk, 0);
@@ -72,7 +78,8 @@ TEST (GainReductionReporting, IdentifiersMatchTheSdk)
 TEST (GainReductionReporting, ExtensionsHandOutAReporterThatReadsTheMeter)
 {
     auto meters = std::make_shared<MeterState>();
-    ConsoleVST3Extensions extensions (meters);
+    OrvaneChannelProcessor processor;
+    ConsoleVST3Extensions extensions (meters, processor);
 
     auto* reporter = queryReporter (extensions);
     ASSERT_NE (reporter, nullptr);
@@ -92,7 +99,8 @@ TEST (GainReductionReporting, ExtensionsHandOutAReporterThatReadsTheMeter)
 
 TEST (GainReductionReporting, OtherIdentifiersGetNoInterfaceAndANullPointer)
 {
-    ConsoleVST3Extensions extensions (std::make_shared<MeterState>());
+    OrvaneChannelProcessor processor;
+    ConsoleVST3Extensions extensions (std::make_shared<MeterState>(), processor);
 
     auto almost = publishedGainReductionInfo;
     almost[15] ^= 0x01;
@@ -110,6 +118,12 @@ TEST (GainReductionReporting, OtherIdentifiersGetNoInterfaceAndANullPointer)
         EXPECT_EQ (obj, nullptr);
     }
 
+    // Outside the framework's VST3 wrapper there is no wrapper processor to stand in
+    // front of, so IAudioProcessor is left to whoever asks next.
+    void* obj = untouched;
+    EXPECT_EQ (extensions.queryIAudioProcessor (asIid (publishedAudioProcessor), &obj), Steinberg::kNoInterface);
+    EXPECT_EQ (obj, nullptr);
+
     // No place to put an object: nothing is created and nothing is written.
     EXPECT_EQ (extensions.queryIEditController (asIid (publishedGainReductionInfo), nullptr), Steinberg::kNoInterface);
 }
@@ -118,7 +132,8 @@ TEST (GainReductionReporting, ReporterCountsReferencesTheVst3Way)
 {
     auto meters = std::make_shared<MeterState>();
     const std::weak_ptr<MeterState> watch (meters);
-    ConsoleVST3Extensions extensions (meters);
+    OrvaneChannelProcessor processor;
+    ConsoleVST3Extensions extensions (meters, processor);
     meters.reset();
 
     auto* reporter = queryReporter (extensions);
