@@ -3,6 +3,8 @@
 #include "dsp/ChannelTolerance.h"
 #include "dsp/InputGuard.h"
 #include "editor/OrvaneChannelEditor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/HostPresets.h"
 #include "processor/HostMeterUpdater.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlockParser.h"
@@ -572,8 +574,20 @@ void OrvaneChannelProcessor::setStateInformation (const void* data, int sizeInBy
     if (! tree.isValid())
         return;
 
-    compactView = static_cast<bool> (tree.getProperty (compactViewProperty, false));
-    StateRestorer::replaceKeepingMissing (valueTreeState, tree);
+    // A preset from the host's own menu names its factory preset: applied the way
+    // the toolbar applies it, and the editor's view stays as it is.
+    const auto presetIndex = FactoryPresets::indexOf (tree.getProperty (HostPresets::factoryPresetProperty).toString());
+
+    if (tree.hasProperty (HostPresets::factoryPresetProperty) && presetIndex >= 0)
+    {
+        FactoryPresets::apply (*this, valueTreeState, presetIndex);
+    }
+    else
+    {
+        compactView = static_cast<bool> (tree.getProperty (compactViewProperty, false));
+        StateRestorer::replaceKeepingMissing (valueTreeState, tree);
+    }
+
     announceParameterValuesToLV2Host();
 }
 

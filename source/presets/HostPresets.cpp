@@ -1,0 +1,159 @@
+#include "presets/HostPresets.h"
+
+#include "presets/FactoryPresets.h"
+#include "processor/OrvaneChannelProcessor.h"
+
+namespace
+{
+    // The framework's LV2 wrapper restores a state from this key under the plug-in URI.
+    constexpr const char* lv2StateKey = ":StateString";
+
+    constexpr const char* manifestBegin = "# Factory presets: written by orvane-host-presets.\n";
+    constexpr const char* manifestEnd = "# End of factory presets.\n";
+
+    juce::String slugOf (const juce::String& name)
+    {
+        juce::String slug;
+
+        for (auto c : name.toLowerCase())
+            slug << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("-"));
+
+        while (slug.contains ("--"))
+            slug = slug.replace ("--", "-");
+
+        return slug.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
+    }
+
+    juce::String ttlString (const juce::String& text)
+    {
+        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+    }
+
+    void writeLittleEndian (juce::MemoryOutputStream& out, juce::int64 value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+    }
+} // namespace
+
+juce::MemoryBlock HostPresets::stateFor (int index)
+{
+    const auto presets = FactoryPresets::getPresets();
+
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return {};
+
+    // The values come from the toolbar's own way of applying the preset, so the
+    // block's list cannot drift from what the name applies.
+    OrvaneChannelProcessor processor;
+    FactoryPresets::apply (processor, processor.valueTreeState, index);
+
+    auto tree = processor.valueTreeState.copyState();
+    tree.setProperty (factoryPresetProperty, presets[static_cast<size_t> (index)].name, nullptr);
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    tree.writeToStream (stream);
+    stream.flush();
+    return block;
+}
+
+juce::String HostPresets::lv2PresetUri (const juce::String& pluginUri, int index)
+{
+    const auto presets = FactoryPresets::getPresets();
+
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return {};
+
+    return pluginUri + "/presets/" + slugOf (presets[static_cast<size_t> (index)].name);
+}
+
+juce::String HostPresets::lv2PresetsTtl (const juce::String& pluginUri)
+{
+    juce::String ttl;
+    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+
+    const auto presets = FactoryPresets::getPresets();
+
+    for (int i = 0; i < static_cast<int> (presets.size()); ++i)
+    {
+        ttl << "\n<" << lv2PresetUri (pluginUri, i) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+            << "\trdfs:label " << ttlString (presets[static_cast<size_t> (i)].name) << " ;\n"
+            << "\tstate:state [\n"
+            << "\t\t<" << pluginUri << lv2StateKey << "> " << ttlString (stateFor (i).toBase64Encoding()) << "\n"
+            << "\t] .\n";
+    }
+
+    return ttl;
+}
+
+juce::String HostPresets::lv2ManifestEntries (const juce::String& pluginUri)
+{
+    juce::String entries;
+    entries << manifestBegin;
+
+    for (int i = 0; i < static_cast<int> (FactoryPresets::getPresets().size()); ++i)
+        entries << "<" << lv2PresetUri (pluginUri, i) << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+                << "\trdfs:seeAlso <presets.ttl> .\n";
+
+    entries << manifestEnd;
+    return entries;
+}
+
+juce::String HostPresets::withLv2ManifestEntries (const juce::String& manifest, const juce::String& pluginUri)
+{
+    auto text = manifest;
+    const auto begin = text.indexOf (manifestBegin);
+
+    if (begin >= 0)
+    {
+        const auto end = text.indexOf (begin, manifestEnd);
+        text = text.substring (0, begin) + (end >= 0 ? text.substring (end + juce::String (manifestEnd).length()) : juce::String());
+    }
+
+    if (text.isNotEmpty() && ! text.endsWith ("\n\n"))
+        text << (text.endsWith ("\n") ? "\n" : "\n\n");
+
+    return text + lv2ManifestEntries (pluginUri);
+}
+
+juce::MemoryBlock HostPresets::vst3PresetFile (int index, const juce::String& classId)
+{
+    const auto state = stateFor (index);
+
+    if (state.isEmpty() || classId.length() != 32)
+        return {};
+
+    // Steinberg's preset file: a 48-byte header ("VST3", version 1, the class ID as
+    // ASCII, where the chunk list starts), the chunks, then the list naming each
+    // chunk's place. One chunk: the component state ("Comp").
+    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8;
+    const auto listOffset = headerSize + static_cast<juce::int64> (state.getSize());
+
+    juce::MemoryBlock file;
+    juce::MemoryOutputStream out (file, false);
+    out.write ("VST3", 4);
+    writeLittleEndian (out, 1, 4);
+    out.write (classId.toUpperCase().toRawUTF8(), 32);
+    writeLittleEndian (out, listOffset, 8);
+    out.write (state.getData(), state.getSize());
+    out.write ("List", 4);
+    writeLittleEndian (out, 1, 4);
+    out.write ("Comp", 4);
+    writeLittleEndian (out, headerSize, 8);
+    writeLittleEndian (out, static_cast<juce::int64> (state.getSize()), 8);
+    out.flush();
+    return file;
+}
+
+juce::String HostPresets::fileNameFor (const juce::String& presetName)
+{
+    return presetName.replaceCharacters ("/\\:*?\"<>|", "         ").trim();
+}

@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include "presets/FactoryPresets.h"
+#include "processor/OrvaneChannelProcessor.h"
+#include "processor/ParameterLayout.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+// The plug-in in the workstation our Debian users have: Ardour 7, driven headless
+// through its Lua session interpreter with the "None (Dummy)" audio backend.
+//
+// Ardour's headless export corrupts its own heap now and then while the session is
+// torn down, whatever plug-in is loaded. The driver script therefore writes every
+// result, the export included, before it closes the session, and ends its results
+// with a line "done". A run counts by that file alone: its exit status, a crash or a
+// hang after "done" are ignored, and a run that never got there is tried again.
+namespace
+{
+    const juce::String pluginUri = ORVANE_LV2_URI;
+    const juce::String vst3Name = "Orvane Channel";
+    constexpr int attempts = 3;
+    constexpr int runTimeoutSeconds = 120;
+
+    bool ardourInstalled()
+    {
+        return juce::File ("/usr/bin/ardour7-lua").existsAsFile();
+    }
+
+    /** The places Ardour reads from, all inside one temporary folder: its
+        configuration (with the test source script), its plug-in cache (with the
+        VST3 bundle scanned), and a home folder holding the VST3 preset files where
+        VST3 hosts look for them. */
+    struct ArdourHome
+    {
+        ArdourHome()
+        {
+            root.getChildFile ("config/ardour7/scripts").createDirectory();
+            juce::File (ORVANE_DAW_TEST_SOURCE).copyFileTo (root.getChildFile ("config/ardour7/scripts/orvane_test_source.lua"));
+
+            const auto presets = root.getChildFile ("home/.vst3/presets/TIRREL Audio/Orvane Channel");
+            presets.createDirectory();
+
+            for (const auto& f : juce::File (ORVANE_VST3_PRESETS).findChildFiles (juce::File::findFiles, false, "*.vstpreset"))
+                f.copyFileTo (presets.getChildFile (f.getFileName()));
+
+            // Ardour finds a VST3 plug-in only through its scanner's cache.
+            const auto scan = environment() + " /usr/lib/ardour7/ardour-vst3-scanner -q -f " + quoted (ORVANE_VST3_BUNDLE)
+                              + " > " + quoted (root.getChildFile ("scan.log").getFullPathName()) + " 2>&1";
+            scanned = std::system (scan.toRawUTF8()) == 0;
+        }
+
+        ~ArdourHome() { root.deleteRecursively(); }
+
+        static juce::String quoted (const juce::String& s) { return "'" + s.replace ("'", "'\\''") + "'"; }
+
+        juce::String environment() const
+        {
+            // What Debian's ardour7-lua wrapper sets, plus our own folders.
+            return "env LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7"
+                   " ARDOUR_DLL_PATH=/usr/lib/ardour7 VAMP_PATH=/usr/lib/ardour7/vamp HOME="
+                   + quoted (root.getChildFile ("home").getFullPathName())
+                   + " XDG_CONFIG_HOME=" + quoted (root.getChildFile ("config").getFullPathName())
+                   + " XDG_CACHE_HOME=" + quoted (root.getChildFile ("cache").getFullPathName())
+                   + " LV2_PATH=" + quoted (juce::File (ORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName())
+                   + " VST3_PATH=" + quoted (juce::File (ORVANE_VST3_BUNDLE).getParentDirectory().getFullPathName());
+        }
+
+        juce::File root = juce::File::createTempFile ("orvane-daw");
+        bool scanned = false;
+    };
+
+    ArdourHome& home()
+    {
+        static ArdourHome h;
+        return h;
+    }
+
+    enum class Format
+    {
+        lv2,
+        vst3
+    };
+
+    const char* nameOf (Format f) { return f == Format::lv2 ? "LV2" : "VST3"; }
+
+    /** What one run of the driver script is asked to do. */
+    struct Job
+    {
+        Format format = Format::lv2;
+        juce::String track = "stereo"; // "stereo", "strict" or "flexible"
+        juce::String action = "create";
+        juce::String session;              // folder name under the temporary root
+        std::map<juce::String, float> set; // parameter ID -> value in its own units
+        juce::String preset, exportName, latencyControl;
+        bool bypass = false, lookForPresets = false;
+    };
+
+    /** What a run reported, and the exported audio when it exported. */
+    struct Outcome
+    {
+        bool done = false;
+        std::map<juce::String, juce::String> results;
+        juce::AudioBuffer<float> audio;
+        juce::String log;
+
+        juce::String operator[] (const juce::String& key) const
+        {
+            const auto it = results.find (key);
+            return it == results.end() ? juce::String() : it->second;
+        }
+    };
+
+    // A parameter as the host's controls name it: VST3 by its name, LV2 by its property URI.
+    juce::String hostName (Format format, const juce::String& id)
+    {
+        if (format == Format::lv2)
+            return pluginUri + ":" + id;
+
+        OrvaneChannelProcessor processor;
+
+        if (auto* p = processor.valueTreeState.getParameter (id))
+            return p->getName (100);
+
+        return id;
+    }
+
+    // A value as the host's control takes it: LV2 properties in the parameter's own
+    // units, VST3 parameters normalised to 0...1.
+    float hostValue (Format format, const juce::String& id, float value)
+    {
+        if (format == Format::lv2)
+            return value;
+
+        OrvaneChannelProcessor processor;
+        auto* p = processor.valueTreeState.getParameter (id);
+        return p != nullptr ? p->convertTo0to1 (value) : value;
+    }
+
+    juce::File sessionFolder (const juce::String& name) { return home().root.getChildFile ("sessions").getChildFile (name); }
+
+    Outcome run (const Job& job)
+    {
+        Outcome outcome;
+        const auto folder = sessionFolder (job.session);
+        const auto results = home().root.getChildFile ("results.txt");
+        const auto logFile = home().root.getChildFile ("run.log");
+
+        juce::String set;
+
+        for (const auto& [id, value] : job.set)
+            set << hostName (job.format, id) << "=" << hostValue (job.format, id, value) << ";";
+
+        juce::String presetNames;
+
+        if (job.lookForPresets)
+            for (const auto& p : FactoryPresets::getPresets())
+                presetNames << p.name << ";";
+
+        for (int attempt = 0; attempt < attempts && ! outcome.done; ++attempt)
+        {
+            if (job.action == "create")
+                folder.deleteRecursively();
+
+            folder.getParentDirectory().createDirectory();
+            results.deleteFile();
+
+            const auto command = home().environment() + " ORVANE_SESSION=" + ArdourHome::quoted (folder.getFullPathName())
+                                 + " ORVANE_RESULTS=" + ArdourHome::quoted (results.getFullPathName())
+                                 + " ORVANE_ACTION=" + job.action + " ORVANE_FORMAT=" + nameOf (job.format)
+                                 + " ORVANE_TRACK=" + job.track
+                                 + " ORVANE_PLUGIN=" + ArdourHome::quoted (job.format == Format::lv2 ? pluginUri : vst3Name)
+                                 + " ORVANE_SET=" + ArdourHome::quoted (set)
+                                 + " ORVANE_PRESET=" + ArdourHome::quoted (job.preset)
+                                 + " ORVANE_PRESET_NAMES=" + ArdourHome::quoted (presetNames)
+                                 + " ORVANE_BYPASS=" + (job.bypass ? "1" : "0")
+                                 + " ORVANE_EXPORT=" + ArdourHome::quoted (job.exportName)
+                                 + " ORVANE_LATENCY=" + ArdourHome::quoted (job.latencyControl)
+                                 + " timeout -s KILL " + juce::String (runTimeoutSeconds) + " /usr/lib/ardour7/luasession "
+                                 + ArdourHome::quoted (ORVANE_DAW_DRIVER) + " > " + ArdourHome::quoted (logFile.getFullPathName())
+                                 + " 2>&1";
+
+            // The exit status is the host's business: only the results file counts.
+            [[maybe_unused]] const auto status = std::system (command.toRawUTF8());
+            outcome.log = logFile.loadFileAsString();
+            outcome.results.clear();
+
+            juce::StringArray lines;
+            lines.addLines (results.loadFileAsString());
+
+            for (const auto& line : lines)
+            {
+                if (line == "done")
+                    outcome.done = true;
+                else if (line.isNotEmpty())
+                    outcome.results[line.upToLastOccurrenceOf (" ", false, false)] = line.fromLastOccurrenceOf (" ", false, false);
+            }
+        }
+
+        if (outcome.done && job.exportName.isNotEmpty())
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            const auto file = folder.getChildFile ("out").getChildFile (job.exportName + ".wav");
+
+            if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
+            {
+                outcome.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+                reader->read (&outcome.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+            }
+        }
+
+        return outcome;
+    }
+
+    double rmsDb (const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0;
+        const auto start = b.getNumSamples() / 4; // after the filters and the compressor have settled
+
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = start; i < b.getNumSamples(); ++i)
+                sum += (double) b.getSample (c, i) * b.getSample (c, i);
+
+        const auto count = std::max (1, b.getNumChannels() * (b.getNumSamples() - start));
+        return 10.0 * std::log10 (sum / count + 1.0e-30);
+    }
+
+    double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return 1.0e9;
+
+        double worst = 0.0;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                worst = std::max (worst, (double) std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+        return worst;
+    }
+
+    /** The plug-in state Ardour saved with an LV2 session: the framework's state
+        string in the session's plug-in state folder, decoded. */
+    juce::ValueTree savedLv2State (const juce::String& session)
+    {
+        for (const auto& ttl : sessionFolder (session).getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl"))
+        {
+            const auto text = ttl.loadFileAsString();
+            const auto key = text.indexOf (":StateString>");
+
+            if (key < 0)
+                continue;
+
+            const auto open = text.indexOf (key, "\"");
+            const auto close = text.indexOf (open + 1, "\"");
+            juce::MemoryBlock block;
+
+            if (open > 0 && close > open && block.fromBase64Encoding (text.substring (open + 1, close)))
+                return juce::ValueTree::readFromData (block.getData(), block.getSize());
+        }
+
+        return {};
+    }
+
+    float savedValue (const juce::ValueTree& state, const juce::String& id)
+    {
+        const auto param = state.getChildWithProperty ("id", id);
+        return param.isValid() ? static_cast<float> (param.getProperty ("value")) : std::nanf ("");
+    }
+
+    std::string describe (const Outcome& o) { return ("host log:\n" + o.log.getLastCharacters (3000)).toStdString(); }
+
+#define ORVANE_REQUIRE_ARDOUR()                                            \
+ if (! ardourInstalled())                                                  \
+  GTEST_SKIP() << "Ardour 7 is not installed (scripts/setup installs it)"; \
+ ASSERT_TRUE (home().scanned) << home().root.getChildFile ("scan.log").loadFileAsString();
+}
+
+TEST (Ardour, EachFormatOnEachTrackIsHeardAndFollowsItsSettings)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    for (const auto format : { Format::lv2, Format::vst3 })
+    {
+        for (const juce::String track : { "stereo", "strict", "flexible" })
+        {
+            SCOPED_TRACE (juce::String (nameOf (format)) + " on a " + track + " track");
+
+            Job job;
+            job.format = format;
+            job.track = track;
+            job.session = "tracks";
+            job.exportName = "plain";
+            const auto plain = run (job);
+            ASSERT_TRUE (plain.done) << describe (plain);
+            ASSERT_EQ (plain["found"], "true") << describe (plain);
+            ASSERT_EQ (plain.audio.getNumChannels(), 2) << describe (plain);
+
+            job.bypass = true;
+            job.exportName = "bypassed";
+            const auto bypassed = run (job);
+            ASSERT_TRUE (bypassed.done) << describe (bypassed);
+
+            job.bypass = false;
+            job.set = { { orvane::ParamIDs::outputGain, -12.0f } };
+            job.exportName = "trimmed";
+            const auto trimmed = run (job);
+            ASSERT_TRUE (trimmed.done) << describe (trimmed);
+            EXPECT_EQ (trimmed["set " + hostName (format, orvane::ParamIDs::outputGain)], "true");
+
+            // Heard, near the level of the same audio bypassed (the defaults colour
+            // but hardly change the level), and really processed.
+            EXPECT_GT (rmsDb (plain.audio), -30.0) << "silent through the plug-in";
+            EXPECT_NEAR (rmsDb (plain.audio), rmsDb (bypassed.audio), 1.5);
+            EXPECT_GT (largestDifference (plain.audio, bypassed.audio), 1.0e-4) << "not processed";
+
+            // The host's control reaches the sound: the output trim's 12 dB.
+            EXPECT_NEAR (rmsDb (trimmed.audio) - rmsDb (plain.audio), -12.0, 0.3);
+        }
+    }
+}
+
+TEST (Ardour, SettingsSurviveASaveAndAReloadInANewProcess)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    for (const auto format : { Format::lv2, Format::vst3 })
+    {
+        SCOPED_TRACE (nameOf (format));
+
+        Job job;
+        job.format = format;
+        job.session = "reload";
+        job.exportName = "plain";
+        const auto plain = run (job);
+        ASSERT_TRUE (plain.done) << describe (plain);
+
+        job.set = { { orvane::ParamIDs::outputGain, -12.0f }, { orvane::ParamIDs::stWidth, 40.0f }, { orvane::ParamIDs::hpfFreq, 120.0f } };
+        job.exportName = "first";
+        const auto first = run (job);
+        ASSERT_TRUE (first.done) << describe (first);
+
+        Job reload;
+        reload.format = format;
+        reload.action = "reload";
+        reload.session = "reload";
+        reload.exportName = "second";
+        const auto second = run (reload);
+        ASSERT_TRUE (second.done) << describe (second);
+
+        // The settings are audible after the reload: the same sound as before it,
+        // 12 dB and more below the plug-in at its defaults.
+        EXPECT_LT (largestDifference (first.audio, second.audio), 1.0e-5);
+        EXPECT_LT (rmsDb (second.audio) - rmsDb (plain.audio), -11.0);
+
+        // And read back where the host keeps them.
+        if (format == Format::vst3)
+        {
+            EXPECT_NEAR (second["value Output Trim"].getFloatValue(), hostValue (format, orvane::ParamIDs::outputGain, -12.0f), 1.0e-4f);
+            EXPECT_NEAR (second["value Width"].getFloatValue(), hostValue (format, orvane::ParamIDs::stWidth, 40.0f), 1.0e-4f);
+            EXPECT_NEAR (second["value HPF"].getFloatValue(), hostValue (format, orvane::ParamIDs::hpfFreq, 120.0f), 1.0e-4f);
+        }
+        else
+        {
+            const auto state = savedLv2State ("reload");
+            ASSERT_TRUE (state.isValid());
+            EXPECT_NEAR (savedValue (state, orvane::ParamIDs::outputGain), -12.0f, 0.01f);
+            EXPECT_NEAR (savedValue (state, orvane::ParamIDs::stWidth), 40.0f, 0.01f);
+            EXPECT_NEAR (savedValue (state, orvane::ParamIDs::hpfFreq), 120.0f, 0.01f);
+        }
+    }
+}
+
+TEST (Ardour, LatencyFollowsEveryOversamplingFactorTheHostReaches)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    // Only the LV2 build lets Ardour reach the oversampling choice: Ardour lists
+    // only automatable VST3 parameters, and the oversampling choices are not.
+    Job job;
+    job.format = Format::lv2;
+    job.session = "latency";
+    job.latencyControl = hostName (Format::lv2, orvane::ParamIDs::osRealtime) + "=0,1,2,3";
+    const auto outcome = run (job);
+    ASSERT_TRUE (outcome.done) << describe (outcome);
+
+    bool anyLatency = false;
+
+    for (int index = 0; index <= OrvaneChannelProcessor::maximumOsIndex; ++index)
+    {
+        OrvaneChannelProcessor processor;
+        auto* os = processor.valueTreeState.getParameter (orvane::ParamIDs::osRealtime);
+        os->setValueNotifyingHost (os->convertTo0to1 ((float) index));
+        processor.prepareToPlay (48000.0, 1024);
+
+        const auto reported = outcome["latency " + juce::String (index)];
+        ASSERT_TRUE (reported.isNotEmpty()) << "factor " << index << "\n"
+                                            << describe (outcome);
+        EXPECT_EQ (reported.getIntValue(), processor.getLatencySamples()) << "factor " << index;
+        anyLatency = anyLatency || processor.getLatencySamples() > 0;
+    }
+
+    EXPECT_TRUE (anyLatency);
+}
+
+TEST (Ardour, TheHostsPresetMenuOffersEveryFactoryPreset)
+{
+    ORVANE_REQUIRE_ARDOUR();
+    const auto presets = FactoryPresets::getPresets();
+
+    for (const auto format : { Format::lv2, Format::vst3 })
+    {
+        SCOPED_TRACE (nameOf (format));
+        Job job;
+        job.format = format;
+        job.session = "presets";
+        job.lookForPresets = true;
+
+        // Loading a VST3 preset from Ardour 7.3's menu blocks inside Ardour (see the
+        // README), so only the LV2 build loads one here.
+        if (format == Format::lv2)
+        {
+            job.preset = "Lead Vocal";
+            job.exportName = "preset";
+        }
+
+        const auto outcome = run (job);
+        ASSERT_TRUE (outcome.done) << describe (outcome);
+        EXPECT_EQ (outcome["presets"].getIntValue(), (int) presets.size());
+
+        if (format == Format::lv2)
+        {
+            EXPECT_EQ (outcome["preset loaded"], "true");
+
+            // What the toolbar applies: every value of the preset, the rest at defaults.
+            const auto state = savedLv2State ("presets");
+            ASSERT_TRUE (state.isValid());
+            const auto& lead = presets[(size_t) FactoryPresets::indexOf ("Lead Vocal")];
+
+            for (const auto& pv : lead.values)
+                EXPECT_NEAR (savedValue (state, pv.id), pv.value, 1.0e-3f * std::max (1.0f, std::abs (pv.value))) << pv.id;
+
+            EXPECT_NEAR (savedValue (state, orvane::ParamIDs::outputGain), 0.0f, 1.0e-4f);
+        }
+    }
+}
+
+TEST (Ardour, ExportRendersAtTheOfflineOversamplingChoice)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    // An export freewheels. With real time off and offline at 8x, the export must
+    // be the one made at 8x in real time, and unlike the one made without
+    // oversampling. The LV2 build is the one whose choices Ardour reaches.
+    const auto render = [] (float realtime, float offline, const char* name) {
+        Job job;
+        job.format = Format::lv2;
+        job.session = "offline";
+        job.set = { { orvane::ParamIDs::osRealtime, realtime }, { orvane::ParamIDs::osOffline, offline }, { orvane::ParamIDs::silkTexture, 100.0f } };
+        job.exportName = name;
+        return run (job);
+    };
+
+    const auto realtime8x = render (3.0f, 0.0f, "realtime8x");
+    const auto offline8x = render (0.0f, 4.0f, "offline8x");
+    const auto none = render (0.0f, 0.0f, "none");
+    ASSERT_TRUE (realtime8x.done && offline8x.done && none.done) << describe (offline8x);
+
+    EXPECT_LT (largestDifference (offline8x.audio, realtime8x.audio), 1.0e-5);
+    EXPECT_GT (largestDifference (offline8x.audio, none.audio), 1.0e-4);
+}
