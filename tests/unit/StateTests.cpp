@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "presets/FactoryPresets.h"
+#include "presets/HostPresets.h"
 #include "processor/OrvaneChannelProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <limits>
 #include <random>
@@ -343,4 +346,39 @@ TEST (State, UnderLV2EveryValueIsAnnouncedWhenPreparedAndAfterARestore)
     }
 
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+}
+
+TEST (State, AHostMenuPresetAppliesWhatTheToolbarAppliesAndKeepsTheView)
+{
+    // The state block a host's preset menu restores names its factory preset. It
+    // must leave the instance exactly as the toolbar's preset does, from any
+    // starting point, and must not switch the editor's view the way an ordinary
+    // state without the view's flag does.
+    for (const juce::String name : { "Lead Vocal", "Init", "Heavy Iron" })
+    {
+        SCOPED_TRACE (name);
+        const auto index = FactoryPresets::indexOf (name);
+        ASSERT_GE (index, 0);
+
+        OrvaneChannelProcessor viaToolbar, viaHost;
+
+        for (auto* p : { &viaToolbar, &viaHost })
+        {
+            setValue (*p, orvane::ParamIDs::outputGain, -20.0f);
+            setValue (*p, orvane::ParamIDs::stWidth, 150.0f);
+            setValue (*p, orvane::ParamIDs::tmtChannel, 40.0f);
+        }
+
+        FactoryPresets::apply (viaToolbar, viaToolbar.valueTreeState, index);
+
+        viaHost.compactView = true;
+        const auto block = HostPresets::stateFor (index);
+        viaHost.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (allValues (viaHost), allValues (viaToolbar));
+        EXPECT_TRUE (viaHost.compactView);
+    }
+
+    EXPECT_TRUE (HostPresets::stateFor (-1).isEmpty());
+    EXPECT_TRUE (HostPresets::stateFor (static_cast<int> (FactoryPresets::getPresets().size())).isEmpty());
 }
