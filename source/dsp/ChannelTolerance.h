@@ -14,6 +14,12 @@
 */
 struct ChannelTolerance
 {
+    /** The analog channel numbers: one console of 72 channels. This is the one
+        place the count is written; the channel parameter's range and the
+        toolbar's channel assignment follow it. */
+    static constexpr int firstChannel = 1;
+    static constexpr int lastChannel = 72;
+
     /** Frequency multipliers of the LF, MF and HF equaliser bands, 1 +/- 0.003. */
     float lfFreqMultiplier = 1.0f;
     float mfFreqMultiplier = 1.0f;
@@ -39,10 +45,6 @@ struct ChannelTolerance
 
     /** Fills all nine values for the given channel parameter value. */
     static ChannelTolerance computeTolerance (float tmtChannel);
-
-    /** The lowest and highest analog channel numbers. */
-    static constexpr int firstChannel = 1;
-    static constexpr int lastChannel = 72;
 
     JUCE_LEAK_DETECTOR (ChannelTolerance)
 };

@@ -21,7 +21,9 @@
 class Filters
 {
 public:
-    /** At or below this hpfFreq value (the "OFF" position) the filter is off. */
+    /** At or below this hpfFreq value (the "OFF" position) the filter is off. The
+        mono maker, whose knob shares the high-pass filter's "OFF" position, uses
+        the same point; this is the one place it is written. */
     static constexpr float offHz = 20.5f;
 
     /** The cut-off is clamped to this range. */

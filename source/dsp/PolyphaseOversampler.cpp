@@ -262,7 +262,7 @@ float PolyphaseOversampler::designStage (Stage& stage, float twUp, float stopUp,
 void PolyphaseOversampler::prepare (int numStages, size_t maximumBlockSize)
 {
     stages.clear();
-    stages.resize (static_cast<size_t> (std::clamp (numStages, 1, 3)));
+    stages.resize (static_cast<size_t> (std::clamp (numStages, 1, maximumStages)));
 
     auto uncompensated = 0.0f;
     size_t order = 1, frames = std::max (maximumBlockSize, size_t (1));

@@ -31,6 +31,9 @@ public:
     /** Unprepared; prepare() before use. */
     PolyphaseOversampler() = default;
 
+    /** The most 2x stages one oversampler chains: 8x. */
+    static constexpr int maximumStages = 3;
+
     /** Designs the filters for 2^numStages oversampling (1 .. 3 stages) and sizes the
         buffers for blocks of up to maximumBlockSize host samples. Clears every state. */
     void prepare (int numStages, size_t maximumBlockSize);

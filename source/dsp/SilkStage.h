@@ -50,8 +50,8 @@ public:
     /** Number of samples the dry delay ring holds; far more than the 8x latency. */
     static constexpr int dryDelaySize = 8192;
 
-    /** Highest oversampling index: 3 is 8x. */
-    static constexpr int maximumOsIndex = 3;
+    /** Highest oversampling index: one per oversampler stage, 3 is 8x. */
+    static constexpr int maximumOsIndex = PolyphaseOversampler::maximumStages;
 
     /** Unprepared: no oversamplers, process() does nothing until prepare(). */
     SilkStage();

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/Filters.h"
+
 /**
     Mid/side width and a mono maker at the end of the channel.
 
@@ -41,8 +43,9 @@ public:
     /** The one-pole coefficient of the side low-pass, e^(-2 pi f / fs). */
     float getMonoMakerCoefficient() const noexcept { return monoMakerCoefficient; }
 
-    /** Frequencies at or below this leave the mono maker off. */
-    static constexpr float monoMakerOffHz = 20.5f;
+    /** Frequencies at or below this leave the mono maker off: the high-pass
+        filter's "OFF" point. */
+    static constexpr float monoMakerOffHz = Filters::offHz;
 
 private:
     void updateCoefficient() noexcept;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "dsp/ChannelTolerance.h"
 #include "dsp/MeterState.h"
 #include "presets/AdvancedButton.h"
 #include "presets/MenuButton.h"
@@ -48,7 +49,7 @@ public:
     };
 
     /** Highest channel number of a mono instance. */
-    static constexpr int lastChannel = 72;
+    static constexpr int lastChannel = ChannelTolerance::lastChannel;
 
     /** Highest channel number of a stereo instance, which also uses the next channel. */
     static constexpr int lastStereoChannel = lastChannel - 1;

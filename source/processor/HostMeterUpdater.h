@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/CompressorLimiter.h"
+
 /**
     Sends the compressor's gain reduction to the host meter parameter at the end of
     a block, but only when it moved by more than a dead band, so that a steady
@@ -15,7 +17,7 @@ public:
 
     /** The meter parameter's range, in dB. */
     static constexpr float minimumDb = 0.0f;
-    static constexpr float maximumDb = 40.0f;
+    static constexpr float maximumDb = CompressorLimiter::maxReportedDb;
 
     /** Sends grDb (clamped to the meter's range) to the parameter with
         setValueNotifyingHost when it differs from lastGrSent by more than the dead

@@ -124,7 +124,7 @@ public:
     static constexpr double gainRampSeconds = 0.02;
 
     /** Highest oversampling index: 0 off, 1 = 2x, 2 = 4x, 3 = 8x. */
-    static constexpr int maximumOsIndex = 3;
+    static constexpr int maximumOsIndex = SilkStage::maximumOsIndex;
 
     /** A boolean parameter counts as on above this value. */
     static constexpr float switchOnThreshold = 0.5f;

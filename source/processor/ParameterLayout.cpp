@@ -1,5 +1,8 @@
 #include "processor/ParameterLayout.h"
 
+#include "dsp/ChannelTolerance.h"
+#include "dsp/CompressorLimiter.h"
+
 #include <cmath>
 
 namespace orvane
@@ -103,7 +106,8 @@ namespace orvane
         layout.add (boolParam (id::compLink, "Comp Stereo Link", false));
         layout.add (choiceParam (id::bloomMode, "Bloom", { "Off", "Air", "Body" }, 0));
         layout.add (floatParam (id::silkTexture, "Amount", 0.0f, 100.0f, 1.0f, 1.0f, 30.0f, percentText));
-        layout.add (floatParam (id::tmtChannel, "Channel", 1.0f, 72.0f, 1.0f, 1.0f, 1.0f, integerText));
+        layout.add (floatParam (id::tmtChannel, "Channel", static_cast<float> (ChannelTolerance::firstChannel),
+                                static_cast<float> (ChannelTolerance::lastChannel), 1.0f, 1.0f, 1.0f, integerText));
         layout.add (floatParam (id::stWidth, "Width", 0.0f, 200.0f, 1.0f, 1.0f, 100.0f, percentText));
         layout.add (floatParam (id::monoMakerHz, "Mono Maker", 20.0f, 500.0f, 0.1f, 0.25f, 20.0f, offOrHzText));
         layout.add (choiceParam (id::vuSource, "VU Source", { "In", "Out", "GR" }, 0));
@@ -117,7 +121,7 @@ namespace orvane
 
     std::unique_ptr<juce::AudioParameterFloat> createGainReductionMeterParameter()
     {
-        constexpr float maximumReductionDb = 40.0f;
+        constexpr float maximumReductionDb = CompressorLimiter::maxReportedDb;
         constexpr float intervalDb = 0.01f;
 
         return std::make_unique<juce::AudioParameterFloat> (

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/Filters.h"
+
 namespace orvane
 {
 
@@ -47,7 +49,7 @@ namespace orvane
     inline constexpr float outputSilenceDb = -59.5f;
 
     /** At or below this value the high-pass filter and the mono maker are off. */
-    inline constexpr float frequencyOffHz = 20.5f;
+    inline constexpr float frequencyOffHz = Filters::offHz;
 
     /** "+3.0 dB", "0.0 dB", "-12.0 dB". */
     juce::String signedDbText (float value, int maximumLength);

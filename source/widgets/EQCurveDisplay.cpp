@@ -1,5 +1,6 @@
 #include "widgets/EQCurveDisplay.h"
 
+#include "dsp/Filters.h"
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/MeterGeometry.h"
@@ -22,7 +23,6 @@ namespace
     // The response model runs at a fixed rate, whatever the host's.
     constexpr double modelRate = 48000.0;
     constexpr double bandQ = 0.7, highPassQ = 0.7071;
-    constexpr float highPassOffHz = 20.5f;
 
     // Spectrum smoothing: the share of each new analysis.
     constexpr float spectrumNewShare = 0.4f;
@@ -126,7 +126,7 @@ float EQCurveDisplay::magnitudeDb (float frequency) const
         magnitude *= highShelf (raw ("hfFreqHi") > 0.5f ? 16000.0 : 8000.0, raw ("hfGain")).magnitudeAt (omega);
     }
 
-    if (const auto hpf = raw ("hpfFreq"); hpf > highPassOffHz)
+    if (const auto hpf = raw ("hpfFreq"); hpf > Filters::offHz)
         magnitude *= highPass (hpf).magnitudeAt (omega);
 
     if (! (magnitude > 0.0))
