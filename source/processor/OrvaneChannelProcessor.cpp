@@ -94,42 +94,27 @@ int OrvaneChannelProcessor::chooseOversamplingIndex (float osRealtime, float osO
 
 void OrvaneChannelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // 1. Channel count.
     const auto numChannels = std::max (getTotalNumOutputChannels(), 1);
 
-    // 2. High-pass filter: rate, channels, coefficients for the stored cut-off, states zeroed.
+    // Every block starts from silence: rates and coefficients set, states zeroed.
     filters.prepare (sampleRate, numChannels);
-
-    // 3. Equaliser: rate, min(n, 2) channels, multipliers 1, records reset, snapshot invalid.
     equaliser.prepare (sampleRate, std::min (numChannels, ParametricEQ::maxChannels));
-
-    // 4. Compressor: rate, detector coefficient, states and outputs zeroed.
     compressor.prepare (sampleRate);
+    silk.prepare (sampleRate, numChannels >= 2 ? 2 : 1, maximumExpectedSamplesPerBlock);
+    stereo.prepare (sampleRate);
+    MeterWriter::writePrepare (*meterState, sampleRate, getMainBusNumInputChannels());
 
-    // 5. Silk stage, which re-applies its current oversampling index.
-    prepareSilkStage (sampleRate, numChannels >= 2 ? 2 : 1, maximumExpectedSamplesPerBlock);
-
-    // 6. Channel trim: 20 ms ramps, jumps to the gain of the channel's tolerance offset.
+    // The trims ramp over 20 ms; the channel trim starts at its channel's offset
+    // rather than ramping to it, and the input and output trims with no ramp running.
     channelTrim.reset (sampleRate, gainRampSeconds);
     channelTrim.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (
         ChannelTolerance::computeTolerance (params.tmtChannel->load()).trimOffsetDb));
-
-    // 7. Stereo stage.
-    prepareStereoStage (sampleRate);
-
-    // 8. Meter record.
-    MeterWriter::writePrepare (*meterState, sampleRate, getMainBusNumInputChannels());
-
-    // 9. Input and output gains: 20 ms ramps, current value = target, no ramp running.
     inputGain.reset (sampleRate, gainRampSeconds);
     outputGain.reset (sampleRate, gainRampSeconds);
 
-    // 10. Oversampling choice.
-    const auto index = chooseOversamplingIndex (params.osRealtime->load(), params.osOffline->load(), isNonRealtime());
-    if (index != silk.getOsIndex())
-        applyOsIndex (index);
-
-    // 11. Latency.
+    // The oversampling the settings ask for, and its latency reported even when
+    // unchanged: the host may have forgotten it across a re-preparation.
+    selectOversampling();
     lastLatencySamples = currentSilkLatency();
     setLatencySamples (lastLatencySamples);
 
@@ -159,7 +144,6 @@ void OrvaneChannelProcessor::releaseResources() {}
 
 void OrvaneChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // 1. Denormals flushed for the whole call.
     juce::ScopedNoDenormals noDenormals;
 
     InputGuard::sanitise (buffer);
@@ -249,31 +233,23 @@ void OrvaneChannelProcessor::runBypassDelay (juce::AudioBuffer<float>& buffer, b
 
 void OrvaneChannelProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexcept
 {
-    // 2. Every parameter read once; settings updated before any audio is touched.
+    // Every parameter is read once, and every setting updated, before any audio is touched.
     updateParameters();
 
     const auto numChannels = buffer.getNumChannels();
-
-    // 3. Channel count for the meters.
     MeterWriter::writeChannelCount (*meterState, numChannels);
+    inputLevels = MeterWriter::measure (buffer); // on the untouched input
 
-    // 4. Input meters, on the untouched input.
-    measureInputLevels (buffer);
+    juce::dsp::AudioBlock<float> block (buffer);
+    applySmoothedGain (block, inputGain, polaritySign);
 
-    // 5. Input trim and polarity.
-    applySmoothedGain (buffer, inputGain, polaritySign);
-
-    // 6. Section switches.
     const bool eqOn = params.eqOn->load() > switchOnThreshold;
     const bool compOn = params.compOn->load() > switchOnThreshold;
     const bool compPreEq = params.compPreEq->load() > switchOnThreshold;
 
-    juce::dsp::AudioBlock<float> block (buffer);
+    filters.process (block); // skips itself while the high-pass filter is off
 
-    // 7. High-pass filter (Filters skips it while it is off).
-    filters.process (block);
-
-    // 8. Equaliser and compressor, in the chosen order; a section that is off is skipped.
+    // Equaliser and compressor in the chosen order; a section that is off is skipped.
     if (compPreEq)
     {
         if (compOn)
@@ -289,20 +265,17 @@ void OrvaneChannelProcessor::processChunk (juce::AudioBuffer<float>& buffer) noe
             compressor.process (block);
     }
 
-    // 9. Silk stage.
     runSilkStage (block);
 
-    // 10. Channel trim.
-    applyChannelTrim (block);
+    // The channel trim acts on the first two channels, which are all a block has.
+    applySmoothedGain (block.getSubsetChannelBlock (0, std::min (block.getNumChannels(), size_t { 2 })), channelTrim, 1.0f);
 
-    // 11. Stereo stage, stereo blocks only.
     if (numChannels >= 2)
-        runStereoStage (block);
+        stereo.process (block);
 
-    // 12. Output trim.
-    applySmoothedGain (buffer, outputGain, 1.0f);
+    applySmoothedGain (block, outputGain, 1.0f);
 
-    // 13. Meters and the host's gain-reduction parameter.
+    // Meters, and the host's gain-reduction parameter.
     const MeterWriter::GainReduction gainReduction { compressor.getGainReductionDb(),
                                                      compressor.getGainReductionChannel0Db(),
                                                      compressor.getGainReductionChannel1Db() };
@@ -340,45 +313,44 @@ void OrvaneChannelProcessor::updateParameters() noexcept
     const auto sideChainHz = params.compScHpf->load();
     compressor.setParameters (thresholdDb, releaseMs, makeupDb, link, sideChainHz);
 
-    const auto bloomMode = params.bloomMode->load();
-    const auto silkTexture = params.silkTexture->load();
-    updateSilkSettings (bloomMode, silkTexture);
+    silk.setMode (juce::roundToInt (params.bloomMode->load()));
+    silk.setAmount (params.silkTexture->load());
 
-    const auto osRealtime = params.osRealtime->load();
-    const auto osOffline = params.osOffline->load();
-    updateOversampling (osRealtime, osOffline);
-
-    const auto stWidth = params.stWidth->load();
-    const auto monoMakerHz = params.monoMakerHz->load();
-    updateStereoSettings (stWidth, monoMakerHz);
-}
-
-void OrvaneChannelProcessor::updateOversampling (float osRealtime, float osOffline) noexcept
-{
-    const auto index = chooseOversamplingIndex (osRealtime, osOffline, isNonRealtime());
-
-    if (index != silk.getOsIndex())
-        applyOsIndex (index);
-
-    if (currentSilkLatency() != lastLatencySamples)
+    if (selectOversampling())
     {
         lastLatencySamples = currentSilkLatency();
         setLatencySamples (lastLatencySamples);
     }
+
+    const auto stWidth = params.stWidth->load();
+    const auto monoMakerHz = params.monoMakerHz->load();
+    stereo.update (stWidth, monoMakerHz);
 }
 
-void OrvaneChannelProcessor::applyOsIndex (int index) noexcept
+bool OrvaneChannelProcessor::selectOversampling() noexcept
 {
+    const auto index = chooseOversamplingIndex (params.osRealtime->load(), params.osOffline->load(), isNonRealtime());
+
     // Selects and resets the oversampler for the index and recomputes the emphasis
     // filters and the latency.
-    silk.applyOsIndex (index);
+    if (index != silk.getOsIndex())
+        silk.applyOsIndex (index);
+
+    return currentSilkLatency() != lastLatencySamples;
 }
 
-void OrvaneChannelProcessor::applySmoothedGain (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<float>& gain,
-                                                float sign) noexcept
+template <typename Smoothing>
+void OrvaneChannelProcessor::applySmoothedGain (const juce::dsp::AudioBlock<float>& block,
+                                                juce::SmoothedValue<float, Smoothing>& gain, float sign) noexcept
 {
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = static_cast<int> (block.getNumChannels());
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    if (numChannels == 0)
+    {
+        gain.skip (numSamples); // the ramp keeps time even without channels
+        return;
+    }
 
     if (! gain.isSmoothing())
     {
@@ -387,12 +359,10 @@ void OrvaneChannelProcessor::applySmoothedGain (juce::AudioBuffer<float>& buffer
 
         if (g != 1.0f)
             for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), g, numSamples);
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (static_cast<size_t> (ch)), g, numSamples);
 
         return;
     }
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
 
     // The smoother advances once per sample, not once per channel.
     for (int i = 0; i < numSamples; ++i)
@@ -400,22 +370,11 @@ void OrvaneChannelProcessor::applySmoothedGain (juce::AudioBuffer<float>& buffer
         const auto g = gain.getNextValue() * sign;
 
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] *= g;
+            block.getChannelPointer (static_cast<size_t> (ch))[i] *= g;
     }
 }
 
 //==============================================================================
-void OrvaneChannelProcessor::prepareSilkStage (double sampleRate, int numChannels, int maximumBlockSize)
-{
-    // Builds the three oversamplers and re-applies the current index.
-    silk.prepare (sampleRate, numChannels, maximumBlockSize);
-}
-
-void OrvaneChannelProcessor::prepareStereoStage (double sampleRate)
-{
-    stereo.prepare (sampleRate);
-}
-
 void OrvaneChannelProcessor::updateTolerance (float tmtChannel) noexcept
 {
     const auto t = ChannelTolerance::computeTolerance (tmtChannel);
@@ -424,22 +383,6 @@ void OrvaneChannelProcessor::updateTolerance (float tmtChannel) noexcept
                             { t.lfGainMultiplier, t.mfGainMultiplier, t.hfGainMultiplier });
     compressor.setTolerance (t.thresholdOffsetDb, t.releaseMultiplier);
     channelTrim.setTargetValue (juce::Decibels::decibelsToGain (t.trimOffsetDb));
-}
-
-void OrvaneChannelProcessor::updateSilkSettings (float bloomMode, float silkTexture) noexcept
-{
-    silk.setMode (juce::roundToInt (bloomMode));
-    silk.setAmount (silkTexture);
-}
-
-void OrvaneChannelProcessor::updateStereoSettings (float stWidth, float monoMakerHz) noexcept
-{
-    stereo.update (stWidth, monoMakerHz);
-}
-
-void OrvaneChannelProcessor::measureInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    inputLevels = MeterWriter::measure (buffer);
 }
 
 void OrvaneChannelProcessor::runSilkStage (juce::dsp::AudioBlock<float>& block) noexcept
@@ -456,45 +399,6 @@ void OrvaneChannelProcessor::runSilkStage (juce::dsp::AudioBlock<float>& block) 
 
     silk.process (block);
     MeterWriter::appendSilkRing (*meterState, silk.getAddedSignal(), silk.getAddedSignalLength(), numSamples);
-}
-
-void OrvaneChannelProcessor::applyChannelTrim (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    const auto numChannels = std::min (static_cast<int> (block.getNumChannels()), 2);
-    const auto numSamples = static_cast<int> (block.getNumSamples());
-
-    if (numChannels == 0)
-    {
-        channelTrim.skip (numSamples); // the trim keeps time even without channels
-        return;
-    }
-
-    if (! channelTrim.isSmoothing())
-    {
-        const auto g = channelTrim.getTargetValue();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::multiply (block.getChannelPointer (static_cast<size_t> (ch)), g, numSamples);
-
-        return;
-    }
-
-    auto* left = block.getChannelPointer (0);
-    auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto g = channelTrim.getNextValue();
-        left[i] *= g;
-
-        if (right != nullptr)
-            right[i] *= g;
-    }
-}
-
-void OrvaneChannelProcessor::runStereoStage (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    stereo.process (block);
 }
 
 void OrvaneChannelProcessor::writeMeters (const juce::AudioBuffer<float>& buffer, bool compOn,

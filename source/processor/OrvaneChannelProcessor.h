@@ -162,29 +162,29 @@ private:
     /** Every parameter read once, and the settings derived from it handed to the blocks. */
     void updateParameters() noexcept;
 
-    /** The oversampling choice for this block; applied and latency re-reported when it changes. */
-    void updateOversampling (float osRealtime, float osOffline) noexcept;
-
-    /** Switches the Silk stage's oversampling factor. */
-    void applyOsIndex (int index) noexcept;
+    /** Applies the oversampling choice for the current settings and render mode when
+        it differs from the Silk stage's; returns whether the reported latency must
+        change. */
+    bool selectOversampling() noexcept;
 
     /** The Silk stage's latency at the host rate, in samples. */
     int currentSilkLatency() const noexcept { return silk.getLatencySamples(); }
 
-    /** Multiplies every channel by a linearly smoothed gain, advanced once per sample. */
-    static void applySmoothedGain (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<float>& gain, float sign) noexcept;
+    /** Multiplies every channel by a smoothed gain (linear or multiplicative ramp)
+        and a sign, the gain advanced once per sample; the gain keeps time when
+        there are no channels. */
+    template <typename Smoothing>
+    static void applySmoothedGain (const juce::dsp::AudioBlock<float>& block, juce::SmoothedValue<float, Smoothing>& gain,
+                                   float sign) noexcept;
 
-    // The steps of the chain that hand over to the Silk stage, the channel tolerance,
-    // the channel trim, the stereo stage and the meter record.
-    void prepareSilkStage (double sampleRate, int numChannels, int maximumBlockSize);
-    void prepareStereoStage (double sampleRate);
+    /** Hands the channel's tolerance values to the equaliser, the compressor and
+        the channel trim. */
     void updateTolerance (float tmtChannel) noexcept;
-    void updateSilkSettings (float bloomMode, float silkTexture) noexcept;
-    void updateStereoSettings (float stWidth, float monoMakerHz) noexcept;
-    void measureInputLevels (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Runs the Silk stage (skipped before the first prepareToPlay) and appends its
+        added signal to the meter record's ring. */
     void runSilkStage (juce::dsp::AudioBlock<float>& block) noexcept;
-    void applyChannelTrim (juce::dsp::AudioBlock<float>& block) noexcept;
-    void runStereoStage (juce::dsp::AudioBlock<float>& block) noexcept;
+
     void writeMeters (const juce::AudioBuffer<float>& buffer, bool compOn, const MeterWriter::GainReduction& gainReduction);
 
     //==============================================================================
