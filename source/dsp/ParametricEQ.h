@@ -41,13 +41,6 @@ public:
     /** Every band frequency is clamped to this range after the tolerance scaling. */
     static constexpr float minFrequencyHz = 20.0f, maxFrequencyHz = 20000.0f;
 
-    /**
-        A band whose angular frequency lies within this many radians of the Nyquist
-        frequency, or above it, is the unity filter (see bandTerms in the source).
-        At 32 kHz this is the top 5 Hz below Nyquist.
-    */
-    static constexpr double nyquistGuardRadians = 1.0e-3;
-
     /** Set up for 44.1 kHz and two channels, unity bands. */
     ParametricEQ() = default;
 
@@ -67,20 +60,6 @@ public:
 
     /** Filters the first min(channel count, block channels) channels in place. */
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
-
-    /**
-        The Audio EQ Cookbook's low shelf, high shelf and peaking bell (A the square
-        root of the linear gain), normalised by a0 and computed in double precision.
-        The gain is 0 at -100 dB and below, floored at 1e-15 before the square root;
-        the frequency is floored at 2 Hz inside the formulas.
-    */
-    static BiquadCoefficients lowShelfCoefficients (double sampleRate, float frequency, float q, float gainDb) noexcept;
-
-    /** See lowShelfCoefficients. */
-    static BiquadCoefficients highShelfCoefficients (double sampleRate, float frequency, float q, float gainDb) noexcept;
-
-    /** See lowShelfCoefficients. */
-    static BiquadCoefficients peakCoefficients (double sampleRate, float frequency, float q, float gainDb) noexcept;
 
     /** One band on one channel. */
     const SmoothedBiquad& getBand (int band, int channel) const noexcept

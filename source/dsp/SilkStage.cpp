@@ -1,5 +1,8 @@
 #include "dsp/SilkStage.h"
 
+#include "dsp/BiquadDesign.h"
+#include "dsp/StereoBiquad.h"
+
 #include "dsp/FastMath.h"
 #include "dsp/SimdQuad.h"
 #include "dsp/WideVectors.h"
@@ -51,44 +54,9 @@ namespace
     constexpr float consoleHighDb = -0.7f;
     constexpr float consoleHighMaxHz = 18000.0f;
     constexpr float consoleHighRateFraction = 0.4f;
-    constexpr float lowestShelfHz = 2.0f;
 
     constexpr int dryDelayMask = SilkStage::dryDelaySize - 1;
     static_assert ((SilkStage::dryDelaySize & dryDelayMask) == 0, "the ring is indexed with a mask");
-
-    enum class ShelfKind
-    {
-        low,
-        high
-    };
-
-    // Audio EQ Cookbook shelves with A the square root of the linear gain, in the
-    // order b0, b1, b2, a0, a1, a2. In double precision, like the filters that run
-    // them: the 50 Hz shelf's poles sit so close to z = 1 that float arithmetic
-    // turns the last bit of every sample into noise about 80 dB below the signal.
-    std::array<double, 6> shelf (ShelfKind kind, float frequency, float q, float gainDb, double rate) noexcept
-    {
-        const auto gain = juce::Decibels::decibelsToGain (static_cast<double> (gainDb));
-        const auto a = std::sqrt (gain);
-        const auto w = juce::MathConstants<double>::twoPi * static_cast<double> (std::max (frequency, lowestShelfHz)) / rate;
-        const auto cs = std::cos (w);
-        const auto beta = std::sin (w) * std::sqrt (a) / static_cast<double> (q);
-
-        if (kind == ShelfKind::low)
-            return { a * ((a + 1.0) - (a - 1.0) * cs + beta),
-                     2.0 * a * ((a - 1.0) - (a + 1.0) * cs),
-                     a * ((a + 1.0) - (a - 1.0) * cs - beta),
-                     (a + 1.0) + (a - 1.0) * cs + beta,
-                     -2.0 * ((a - 1.0) + (a + 1.0) * cs),
-                     (a + 1.0) + (a - 1.0) * cs - beta };
-
-        return { a * ((a + 1.0) + (a - 1.0) * cs + beta),
-                 -2.0 * a * ((a - 1.0) + (a + 1.0) * cs),
-                 a * ((a + 1.0) + (a - 1.0) * cs - beta),
-                 (a + 1.0) - (a - 1.0) * cs + beta,
-                 2.0 * ((a - 1.0) - (a + 1.0) * cs),
-                 (a + 1.0) - (a - 1.0) * cs - beta };
-    }
 
     double dcTrackerCoefficientFor (double rate) noexcept
     {
@@ -107,14 +75,6 @@ SilkStage::BlockConstants SilkStage::computeBlockConstants (int mode, float amou
 }
 
 SilkStage::SilkStage() : dcTrackerCoefficient (dcTrackerCoefficientFor (oversampledRate)) {}
-
-SilkStage::Biquad SilkStage::normalised (const std::array<double, 6>& c) noexcept
-{
-    // Multiplied by 1 / a0, as the framework's coefficient sets do.
-    const auto a0 = c[3];
-    const auto inverse = a0 != 0.0 ? 1.0 / a0 : 0.0;
-    return { c[0] * inverse, c[1] * inverse, c[2] * inverse, c[4] * inverse, c[5] * inverse };
-}
 
 void SilkStage::resetEmphasisStates() noexcept
 {
@@ -148,9 +108,10 @@ void SilkStage::prepare (double newSampleRate, int numChannels, int maximumBlock
         dcBlockerCoefficient = 1.0 - juce::MathConstants<double>::twoPi * dcBlockerHz / sampleRate;
 
         const auto fs = sampleRate;
-        const auto highHz = std::max (lowestShelfHz, std::min (consoleHighRateFraction * static_cast<float> (fs), consoleHighMaxHz));
-        lowShelf = normalised (shelf (ShelfKind::low, consoleLowHz, consoleLowQ, consoleLowDb, fs));
-        highShelf = normalised (shelf (ShelfKind::high, highHz, consoleHighQ, consoleHighDb, fs));
+        const auto highHz = std::max (static_cast<float> (BiquadDesign::minimumFrequencyHz),
+                                      std::min (consoleHighRateFraction * static_cast<float> (fs), consoleHighMaxHz));
+        lowShelf = BiquadDesign::lowShelf (fs, consoleLowHz, consoleLowQ, consoleLowDb);
+        highShelf = BiquadDesign::highShelf (fs, highHz, consoleHighQ, consoleHighDb);
     }
 
     applyOsIndex (osIndex);
@@ -226,11 +187,13 @@ void SilkStage::updateEmphasis() noexcept
         return;
 
     const auto fo = oversampledRate;
-    const auto kind = mode == modeAir ? ShelfKind::high : ShelfKind::low;
+    // Air lifts the highs before the saturator and takes them back after it; Body
+    // does the same with the lows.
+    const auto design = mode == modeAir ? &BiquadDesign::highShelf : &BiquadDesign::lowShelf;
     const auto frequency = mode == modeAir ? airHz : bodyHz;
 
-    preEmphasis = normalised (shelf (kind, frequency, emphasisQ, emphasisDb, fo));
-    deEmphasis = normalised (shelf (kind, frequency, emphasisQ, -emphasisDb, fo));
+    preEmphasis = design (fo, frequency, emphasisQ, emphasisDb);
+    deEmphasis = design (fo, frequency, emphasisQ, -emphasisDb);
 }
 
 //==============================================================================
@@ -261,29 +224,6 @@ namespace
 {
     using DoublePair = SimdPair<double>;
     using FloatPair = SimdPair<float>;
-
-    // A biquad's coefficients in both lanes, copied out of the stage before a loop:
-    // the loop's own stores (of doubles, through the sample frames) could otherwise
-    // alias the stage's members and force the compiler to read them again every sample.
-    struct BiquadPairs
-    {
-        template <typename Coefficients>
-        explicit BiquadPairs (const Coefficients& c) noexcept
-            : b0 (DoublePair::broadcast (c.b0)), b1 (DoublePair::broadcast (c.b1)), b2 (DoublePair::broadcast (c.b2)), a1 (DoublePair::broadcast (c.a1)), a2 (DoublePair::broadcast (c.a2))
-        {
-        }
-
-        DoublePair b0, b1, b2, a1, a2;
-    };
-
-    // One sample of a transposed direct-form II biquad on both channels.
-    ORVANE_QUAD_INLINE DoublePair biquadStep (const BiquadPairs& c, DoublePair x, DoublePair& s1, DoublePair& s2) noexcept
-    {
-        const auto y = c.b0 * x + s1;
-        s1 = c.b1 * x - c.a1 * y + s2;
-        s2 = c.b2 * x - c.a2 * y;
-        return y;
-    }
 
     ORVANE_QUAD_INLINE DoublePair pairOf (const std::array<double, 2>& a) noexcept { return DoublePair::make (a[0], a[1]); }
 
@@ -359,7 +299,7 @@ ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float
 
     // Console shelves, DC blocker and compensation at the host rate, and what the
     // stage added to the sound.
-    const BiquadPairs low (lowShelf), high (highShelf);
+    const auto low = StereoBiquad::of (lowShelf), high = StereoBiquad::of (highShelf);
     auto low1 = pairOf (lowShelfState.s1), low2 = pairOf (lowShelfState.s2);
     auto high1 = pairOf (highShelfState.s1), high2 = pairOf (highShelfState.s2);
     auto x1 = pairOf (dcBlockerX1), y1 = pairOf (dcBlockerY1);
@@ -369,8 +309,8 @@ ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        auto y = biquadStep (low, loadSamples (left + i, right + i), low1, low2);
-        y = biquadStep (high, y, high1, high2);
+        auto y = low.step (loadSamples (left + i, right + i), low1, low2);
+        y = high.step (y, high1, high2);
 
         const auto z = y - x1 + r * y1;
         x1 = y;
@@ -503,7 +443,7 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     const auto keep = expansion.keep;
     const auto tanhOf = WideVectors::isEnabled() ? tanhOfPieceWide : tanhOfPieceBaseline;
 
-    const BiquadPairs pre (preEmphasis), de (deEmphasis);
+    const auto pre = StereoBiquad::of (preEmphasis), de = StereoBiquad::of (deEmphasis);
     auto fb = pairOf (feedbackState);
     auto dc = pairOf (dcTrackerState);
     auto pre1 = pairOf (preEmphasisState.s1), pre2 = pairOf (preEmphasisState.s2);
@@ -522,7 +462,7 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
 
     const auto argumentOf = [&] (SaturatorPiece& piece, const float* l, const float* r, size_t i) {
         const auto x = load (l + i * stride, r + i * stride);
-        const auto h = emphasised ? biquadStep (pre, x, pre1, pre2) : x;
+        const auto h = emphasised ? pre.step (x, pre1, pre2) : x;
         (scaledDrive * h + scaledBias).storeFrame (piece.values.data() + 2 * i);
     };
 
@@ -538,7 +478,7 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
         dc = d * dc + oneMinusD * s;
         s = s - dc;
 
-        const auto w = emphasised ? biquadStep (de, s, de1, de2) : s;
+        const auto w = emphasised ? de.step (s, de1, de2) : s;
         store (dry * x + wet * w, l + i * stride, r + i * stride);
     };
 

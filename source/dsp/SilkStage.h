@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/BiquadCoefficients.h"
 #include "dsp/PolyphaseOversampler.h"
 #include "dsp/SimdPair.h"
 #include "dsp/SimdQuad.h"
@@ -104,12 +105,6 @@ public:
     int getAddedSignalLength() const noexcept { return addedLength; }
 
 private:
-    /** Biquad coefficients divided by a0. */
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
-
     /** The two transposed direct-form II states of one biquad, per channel. */
     struct BiquadState
     {
@@ -122,8 +117,6 @@ private:
     ORVANE_DECLARE_WIDE_VARIANTS (void, processChunk, (juce::dsp::AudioBlock<float> & block))
     template <bool emphasised, bool interleaved>
     ORVANE_QUAD_INLINE void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
-
-    static Biquad normalised (const std::array<double, 6>& coefficients) noexcept;
 
     double sampleRate = 44100.0;
     double oversampledRate = 88200.0;
@@ -148,7 +141,7 @@ private:
     size_t maxBlockSize = 512;
 
     // Both channels of a filter kind share one coefficient set.
-    Biquad preEmphasis, deEmphasis, lowShelf, highShelf;
+    BiquadCoefficients preEmphasis, deEmphasis, lowShelf, highShelf;
     BiquadState preEmphasisState, deEmphasisState, lowShelfState, highShelfState;
 
     std::array<double, 2> feedbackState {};

@@ -1,3 +1,4 @@
+#include "dsp/BiquadDesign.h"
 #include "reference/ParametricEQ.h"
 
 #include <algorithm>
@@ -56,11 +57,11 @@ namespace reference
         const auto& gm = s.gainMultipliers;
 
         const std::array<BiquadCoefficients, numBands> coefficients {
-            ProductEQ::lowShelfCoefficients (fs, clampHz (s.lfFreq * fm[0]), EqSettings::shelfQ, s.lfGain * gm[0]),
-            ProductEQ::peakCoefficients (fs, clampHz (s.mfFreq * fm[1]), s.mfQ, s.mfGain * gm[1]),
-            ProductEQ::highShelfCoefficients (fs, clampHz (s.hfFreq * fm[2]), EqSettings::shelfQ, s.hfGain * gm[2]),
-            ProductEQ::peakCoefficients (fs, clampHz (s.lfCompanionFreq), s.lfCompanionQ, s.lfCompanionGain),
-            ProductEQ::peakCoefficients (fs, clampHz (s.hfCompanionFreq), s.hfCompanionQ, s.hfCompanionGain),
+            BiquadDesign::lowShelf (fs, clampHz (s.lfFreq * fm[0]), EqSettings::shelfQ, s.lfGain * gm[0]),
+            BiquadDesign::peak (fs, clampHz (s.mfFreq * fm[1]), s.mfQ, s.mfGain * gm[1]),
+            BiquadDesign::highShelf (fs, clampHz (s.hfFreq * fm[2]), EqSettings::shelfQ, s.hfGain * gm[2]),
+            BiquadDesign::peak (fs, clampHz (s.lfCompanionFreq), s.lfCompanionQ, s.lfCompanionGain),
+            BiquadDesign::peak (fs, clampHz (s.hfCompanionFreq), s.hfCompanionQ, s.hfCompanionGain),
         };
 
         for (size_t b = 0; b < numBands; ++b)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/BiquadDesign.h"
 #include "dsp/ChannelTolerance.h"
 #include "unit/DspTestUtils.h"
 #include "unit/ProcessorTestAccess.h"
@@ -316,9 +317,9 @@ TEST (Chain, EqualiserOffPassesUntouchedWhileItsTargetsFollow)
     // The targets followed the parameter (scaled by channel 1's tolerance); the
     // current coefficients stood still.
     const auto tolerance = ChannelTolerance::computeTolerance (rawParam (p, id::tmtChannel));
-    const auto expectedTarget = ParametricEQ::peakCoefficients (fs, 1000.0f * tolerance.mfFreqMultiplier,
-                                                                0.5f + 0.9f * (9.0f / 12.0f),
-                                                                rawParam (p, id::mfGain) * tolerance.mfGainMultiplier);
+    const auto expectedTarget = BiquadDesign::peak (fs, 1000.0f * tolerance.mfFreqMultiplier,
+                                                    0.5f + 0.9f * (9.0f / 12.0f),
+                                                    rawParam (p, id::mfGain) * tolerance.mfGainMultiplier);
     EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(), expectedTarget);
     EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getCurrent(), stood);
 

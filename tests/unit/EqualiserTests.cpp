@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/BiquadDesign.h"
 #include "dsp/ParametricEQ.h"
 #include "unit/DspTestUtils.h"
 
@@ -156,14 +157,14 @@ TEST (Equaliser, FrequenciesAreClampedAfterScaling)
     eq.setTolerance ({ 1, 1.003f, 1 }, { 1, 1, 1 });
     auto s = EqSettings::fromParameters (false, false, 6, 0, 0, 19990);
     eq.update (s);
-    const auto expected = ParametricEQ::peakCoefficients (96000.0f, 20000.0f, s.mfQ, 6.0f);
+    const auto expected = BiquadDesign::peak (96000.0f, 20000.0f, s.mfQ, 6.0f);
     EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(), expected);
 
     // 20 Hz floor.
     s.mfFreq = 5.0f;
     eq.update (s);
     EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(),
-               ParametricEQ::peakCoefficients (96000.0f, 20.0f, s.mfQ, 6.0f));
+               BiquadDesign::peak (96000.0f, 20.0f, s.mfQ, 6.0f));
 }
 
 TEST (Equaliser, RecomputesOnlyWhenTheSnapshotChanges)
