@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -85,4 +86,28 @@ BiquadCoefficients BiquadDesign::peak (double fs, float frequency, float q, floa
                       1.0 + alpha / A,
                       -2.0 * cs,
                       1.0 - alpha / A);
+}
+
+BiquadCoefficients BiquadDesign::highPass (double fs, float frequency, float q) noexcept
+{
+    const auto t = termsOf (fs, frequency, 0.0f);
+    if (t.unity)
+        return BiquadCoefficients::identity();
+
+    const auto cs = t.cs;
+    const auto alpha = t.sn / (2.0 * static_cast<double> (q));
+
+    return normalise ((1.0 + cs) / 2.0,
+                      -(1.0 + cs),
+                      (1.0 + cs) / 2.0,
+                      1.0 + alpha,
+                      -2.0 * cs,
+                      1.0 - alpha);
+}
+
+double BiquadDesign::magnitudeAt (const BiquadCoefficients& c, double omega) noexcept
+{
+    const auto z1 = std::polar (1.0, -omega);
+    const auto z2 = z1 * z1;
+    return std::abs (c.b0 + c.b1 * z1 + c.b2 * z2) / std::abs (1.0 + c.a1 * z1 + c.a2 * z2);
 }

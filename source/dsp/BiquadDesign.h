@@ -7,7 +7,7 @@
     shelf, high shelf and peaking bell, with A the square root of the linear gain,
     normalised by a0 and computed in double precision. The equaliser's bands, the
     Silk stage's console shelves and emphasis filters, and the curve display's
-    picture of the equaliser all come from here.
+    picture of the equaliser and the high-pass filter all come from here.
 
     The gain is floored at 1e-15 (linear) before the square root and the frequency
     at 2 Hz inside the formulas. A band whose angular frequency lies within
@@ -35,6 +35,13 @@ public:
 
     /** The peaking bell: gainDb at the frequency, 0 dB far from it. */
     static BiquadCoefficients peak (double sampleRate, float frequency, float q, float gainDb) noexcept;
+
+    /** The second-order high-pass (-3 dB at the frequency for q = 1 / sqrt 2). */
+    static BiquadCoefficients highPass (double sampleRate, float frequency, float q) noexcept;
+
+    /** The magnitude of the filter's response at the angular frequency omega
+        (radians per sample), as a linear gain. */
+    static double magnitudeAt (const BiquadCoefficients& c, double omega) noexcept;
 
 private:
     BiquadDesign() = delete;

@@ -1,5 +1,6 @@
 #include "widgets/EQCurveDisplay.h"
 
+#include "dsp/BiquadDesign.h"
 #include "dsp/Filters.h"
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
@@ -22,7 +23,7 @@ namespace
 
     // The response model runs at a fixed rate, whatever the host's.
     constexpr double modelRate = 48000.0;
-    constexpr double bandQ = 0.7, highPassQ = 0.7071;
+    constexpr float bandQ = 0.7f, highPassQ = 0.7071f;
 
     // Spectrum smoothing: the share of each new analysis.
     constexpr float spectrumNewShare = 0.4f;
@@ -32,49 +33,6 @@ namespace
 
     // The mid band can be dragged over this range.
     constexpr float midLowestHz = 220.0f, midHighestHz = 7000.0f;
-
-    struct Biquad
-    {
-        double b0, b1, b2, a0, a1, a2;
-
-        double magnitudeAt (double omega) const
-        {
-            const auto z1 = std::polar (1.0, -omega);
-            const auto z2 = z1 * z1;
-            return std::abs (b0 + b1 * z1 + b2 * z2) / std::abs (a0 + a1 * z1 + a2 * z2);
-        }
-    };
-
-    // The Audio EQ Cookbook's shelves, bell and high-pass.
-    Biquad lowShelf (double f0, double gainDb)
-    {
-        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
-        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ), k = 2.0 * std::sqrt (A) * alpha;
-        return { A * ((A + 1) - (A - 1) * c + k), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - k),
-                 (A + 1) + (A - 1) * c + k, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - k };
-    }
-
-    Biquad highShelf (double f0, double gainDb)
-    {
-        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
-        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ), k = 2.0 * std::sqrt (A) * alpha;
-        return { A * ((A + 1) + (A - 1) * c + k), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - k),
-                 (A + 1) - (A - 1) * c + k, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - k };
-    }
-
-    Biquad bell (double f0, double gainDb)
-    {
-        const auto A = std::pow (10.0, gainDb / 40.0), w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
-        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * bandQ);
-        return { 1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A };
-    }
-
-    Biquad highPass (double f0)
-    {
-        const auto w0 = juce::MathConstants<double>::twoPi * f0 / modelRate;
-        const auto c = std::cos (w0), alpha = std::sin (w0) / (2.0 * highPassQ);
-        return { (1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha };
-    }
 
     juce::Colour withAlpha (juce::Colour c, int alpha) { return c.withAlpha (static_cast<juce::uint8> (alpha)); }
 
@@ -121,13 +79,14 @@ float EQCurveDisplay::magnitudeDb (float frequency) const
 
     if (eqIsOn())
     {
-        magnitude *= lowShelf (raw ("lfFreqHi") > 0.5f ? 150.0 : 60.0, raw ("lfGain")).magnitudeAt (omega);
-        magnitude *= bell (raw ("mfFreq"), raw ("mfGain")).magnitudeAt (omega);
-        magnitude *= highShelf (raw ("hfFreqHi") > 0.5f ? 16000.0 : 8000.0, raw ("hfGain")).magnitudeAt (omega);
+        const auto lowHz = raw ("lfFreqHi") > 0.5f ? 150.0f : 60.0f, highHz = raw ("hfFreqHi") > 0.5f ? 16000.0f : 8000.0f;
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::lowShelf (modelRate, lowHz, bandQ, raw ("lfGain")), omega);
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::peak (modelRate, raw ("mfFreq"), bandQ, raw ("mfGain")), omega);
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::highShelf (modelRate, highHz, bandQ, raw ("hfGain")), omega);
     }
 
     if (const auto hpf = raw ("hpfFreq"); hpf > Filters::offHz)
-        magnitude *= highPass (hpf).magnitudeAt (omega);
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::highPass (modelRate, hpf, highPassQ), omega);
 
     if (! (magnitude > 0.0))
         return responseFloorDb;
