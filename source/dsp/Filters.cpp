@@ -1,5 +1,7 @@
 #include "dsp/Filters.h"
 
+#include "dsp/FilterStates.h"
+
 #include "dsp/WideVectors.h"
 
 #include "dsp/SimdPair.h"
@@ -11,17 +13,6 @@ namespace
 {
     using FloatPair = SimdPair<float>;
     using DoublePair = SimdPair<double>;
-
-    // States this close to zero become zero after each block, out of the denormal
-    // range, as the framework's filter does.
-    constexpr double snapLimit = 1.0e-8;
-
-    void snapToZero (std::vector<double>& states) noexcept
-    {
-        for (auto& x : states)
-            if (! (x < -snapLimit || x > snapLimit))
-                x = 0.0;
-    }
 }
 
 Filters::Filters()
@@ -131,6 +122,6 @@ ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& bloc
         s2[ch] = b.lane0();
     }
 
-    snapToZero (s1);
-    snapToZero (s2);
+    FilterStates::snapToZero (s1);
+    FilterStates::snapToZero (s2);
 }

@@ -1,5 +1,7 @@
 #include "dsp/PolyphaseOversampler.h"
 
+#include "dsp/FilterStates.h"
+
 #include "dsp/WideVectors.h"
 
 #include <array>
@@ -214,18 +216,6 @@ namespace
         for (int i = 1; i < structure.delayedPath.size(); ++i)
             delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
     }
-
-    // Values within 1e-8 of zero become zero, as the framework's oversampler does
-    // with its states after every block to keep them out of the denormal range.
-    void snapToZero (std::vector<float>& states) noexcept
-    {
-        constexpr float tiny = 1.0e-8f;
-
-        for (auto& x : states)
-            if (! (x < -tiny || x > tiny))
-                x = 0.0f;
-    }
-
 }
 
 float PolyphaseOversampler::designStage (Stage& stage, float twUp, float stopUp, float twDown, float stopDown)
@@ -344,8 +334,8 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
             }
         }
 
-        snapToZero (stage.upState);
-        snapToZero (stage.upExtraState);
+        FilterStates::snapToZero (stage.upState);
+        FilterStates::snapToZero (stage.upExtraState);
         source = out;
         count *= 2;
     }
@@ -418,7 +408,7 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
         }
 
         delay.storeFrame (stage.downDelay.data());
-        snapToZero (stage.downState);
-        snapToZero (stage.downExtraState);
+        FilterStates::snapToZero (stage.downState);
+        FilterStates::snapToZero (stage.downExtraState);
     }
 }

@@ -256,7 +256,10 @@ TEST_F (SwitchTest, RepaintPollsRunAtTheirPeriods)
 {
     // The widgets read their parameters when they paint; the polls make them paint
     // after a change from elsewhere. In 400 ms a 66 ms poll ticks about six times and
-    // an 83 ms one about five (a busy machine may fire a timer late, never early).
+    // an 83 ms one about five. A busy machine may fire a timer late, never early, but
+    // the polls start when the widgets are made, a little before the pump does, and a
+    // late timer catches up: one tick more than the period allows is not a fault; a
+    // poll at a much shorter period would still show.
     Counted<FreqSwitch> freqSwitch (state, "lfFreqHi", "60", "150", "LF FREQ");
     Counted<PushSelector> selector (state, "vuSource", juce::StringArray { "IN", "OUT", "GR" }, Colors::accent, juce::Array<juce::Colour> {});
     Counted<SectionToggle> toggle (state, "eqOn", Colors::accent, juce::String(), SectionToggle::Style::Slide);
@@ -265,11 +268,11 @@ TEST_F (SwitchTest, RepaintPollsRunAtTheirPeriods)
     orvane::test::pumpMessages (400);
 
     EXPECT_GE (freqSwitch.ticks, 2);
-    EXPECT_LE (freqSwitch.ticks, 400 / FreqSwitch::repaintMilliseconds);
+    EXPECT_LE (freqSwitch.ticks, 400 / FreqSwitch::repaintMilliseconds + 1);
 
     for (const auto ticks : { selector.ticks, toggle.ticks, polarity.ticks })
     {
         EXPECT_GE (ticks, 2);
-        EXPECT_LE (ticks, 400 / PushSelector::repaintMilliseconds);
+        EXPECT_LE (ticks, 400 / PushSelector::repaintMilliseconds + 1);
     }
 }
