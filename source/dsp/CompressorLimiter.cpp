@@ -33,6 +33,10 @@ CompressorLimiter::CompressorLimiter() noexcept
 void CompressorLimiter::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+
+    // The attack and the detector depend on the rate alone; the releases also on the
+    // release setting, so they follow it in setParameters.
+    attackCoeff = onePole (attackSeconds, fs());
     detectorCoeff = onePole (detectorSeconds, fs());
 
     sideChainLowPass.fill (0.0f);
@@ -49,10 +53,8 @@ void CompressorLimiter::setParameters (float newThresholdDb, float newReleaseMs,
                                        bool newLink, float newSideChainHz) noexcept
 {
     thresholdDb = newThresholdDb;
-    slope = slopeFor2to1;
     makeupGain = gainOf (makeupDb);
     link = newLink;
-    attackCoeff = onePole (attackSeconds, fs());
     releaseMs = newReleaseMs;
     updateReleaseCoefficients();
     sideChainHz = newSideChainHz;

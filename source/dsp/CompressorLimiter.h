@@ -36,13 +36,14 @@ public:
     /** Threshold +20 dB, release 200 ms, linked, make-up 0 dB, at 44.1 kHz. */
     CompressorLimiter() noexcept;
 
-    /** Stores the rate, computes the detector coefficient, zeroes all states and outputs. */
+    /** Stores the rate, computes the attack and detector coefficients, zeroes all states and outputs. */
     void prepare (double sampleRate) noexcept;
 
     /**
         The per-block settings, made every block, also while the compressor is off:
-        threshold, slope, make-up, link, attack, release time and both release
-        coefficients, side-chain frequency, on/off and coefficient.
+        threshold, make-up, link, release time and both release coefficients,
+        side-chain frequency, on/off and coefficient. (The attack and the detector
+        follow the rate alone and are set in prepare.)
     */
     void setParameters (float thresholdDb, float releaseMs, float makeupDb, bool link, float sideChainHz) noexcept;
 
@@ -120,7 +121,6 @@ private:
 
     double sampleRate = 44100.0;
     float thresholdDb = 20.0f;
-    float slope = slopeFor2to1;
     float makeupGain = 1.0f;
     float attackCoeff = 0.0f;
     float fastReleaseCoeff = 0.0f;

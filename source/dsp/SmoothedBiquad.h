@@ -27,7 +27,6 @@ public:
     void setSmoothing (double sampleRate) noexcept
     {
         smoothing = std::exp (-1.0 / (glideSeconds * std::max (sampleRate, 1.0)));
-        oneMinusSmoothing = 1.0 - smoothing;
     }
 
     /** States zeroed, current coefficients set to the last target, record not set. */
@@ -88,7 +87,7 @@ public:
 private:
     BiquadCoefficients current, target;
     double s1 = 0.0, s2 = 0.0;
-    double smoothing = 0.0, oneMinusSmoothing = 1.0;
+    double smoothing = 0.0;
     bool set = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmoothedBiquad)
