@@ -117,18 +117,6 @@ namespace
         bool connected = false;
     };
 
-    Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
-    {
-        struct ComponentFinder : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
-            Vst::IComponent* found = nullptr;
-        } finder;
-
-        plugin.getExtensions (finder);
-        return finder.found;
-    }
-
     juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
         for (auto* p : plugin.getParameters())
@@ -173,16 +161,7 @@ TEST (HostGainReduction, Vst3ControllerAnswersIGainReductionInfo)
     auto plugin = orvane::test::loadPlugin (orvane::test::PluginFormat::vst3, 48000.0, 512, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    // The framework's typesafe way to the hosted VST3 component (what
-    // getPlatformSpecificData() returned before it was deprecated).
-    struct ComponentFinder : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
-        Vst::IComponent* found = nullptr;
-    } finder;
-
-    plugin->getExtensions (finder);
-    auto* component = finder.found;
+    auto* component = orvane::test::vst3Component (*plugin);
     ASSERT_NE (component, nullptr);
 
     plugin->prepareToPlay (48000.0, 512);
@@ -245,7 +224,7 @@ TEST (HostGainReduction, Vst3ReporterReadsTheCompressorsReduction)
     juce::String error;
     auto plugin = orvane::test::loadPlugin (orvane::test::PluginFormat::vst3, sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
-    auto* component = componentOf (*plugin);
+    auto* component = orvane::test::vst3Component (*plugin);
     ASSERT_NE (component, nullptr);
 
     auto* compOn = findByName (*plugin, "Comp On");

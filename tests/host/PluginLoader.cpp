@@ -77,4 +77,18 @@ namespace orvane::test
 
         return latency;
     }
+
+    Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& plugin)
+    {
+        // The framework's typesafe way to the hosted VST3 component (what
+        // getPlatformSpecificData() returned before it was deprecated).
+        struct ComponentFinder : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* found = nullptr;
+        } finder;
+
+        plugin.getExtensions (finder);
+        return finder.found;
+    }
 }

@@ -19,6 +19,10 @@ namespace orvane::test
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (PluginFormat format, double sampleRate,
                                                            int blockSize, juce::String& error);
 
+    /** The VST3 component behind a hosted VST3 instance (the framework's hosting
+        classes hold the reference), or nullptr for any other format. */
+    Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& plugin);
+
     /** The hosted parameter with this name, or nullptr. */
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
 

@@ -22,18 +22,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocks = 8;
 
-    Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
-    {
-        struct ComponentFinder : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
-            Vst::IComponent* found = nullptr;
-        } finder;
-
-        plugin.getExtensions (finder);
-        return finder.found;
-    }
-
     // A loud, busy test signal: a low tone, a high tone and a decaying burst every
     // 4096 samples, so that the saturation, the equaliser and the meters all work.
     float testSignal (int n)
@@ -52,7 +40,7 @@ namespace
     std::vector<std::vector<float>> playHost (juce::AudioPluginInstance& plugin, Vst::SpeakerArrangement input,
                                               Vst::SpeakerArrangement output, int hostChannels)
     {
-        auto* component = componentOf (plugin);
+        auto* component = orvane::test::vst3Component (plugin);
         EXPECT_NE (component, nullptr);
 
         if (component == nullptr)
