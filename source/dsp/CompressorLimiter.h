@@ -53,21 +53,6 @@ public:
     /** Compresses the first min(N, 2) channels in place and updates the three outputs. */
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
-    /** The static curve: gain reduction in dB for a level this far over the threshold. */
-    static float gainReductionForOver (float overDb, float slope = slopeFor2to1) noexcept
-    {
-        if (overDb <= -0.5f * kneeWidthDb)
-            return 0.0f;
-
-        if (overDb < 0.5f * kneeWidthDb)
-        {
-            const auto k = overDb + 0.5f * kneeWidthDb;
-            return slope * k * k / (2.0f * kneeWidthDb);
-        }
-
-        return slope * overDb;
-    }
-
     //==============================================================================
     /** Smoothed gain reduction over all channels, dB >= 0. */
     float getGainReductionDb() const noexcept { return grAll; }

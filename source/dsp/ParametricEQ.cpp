@@ -66,8 +66,7 @@ void ParametricEQ::recompute (const EqSettings& s) noexcept
     };
 
     for (size_t b = 0; b < numBands; ++b)
-        for (size_t ch = 0; ch < maxChannels; ++ch)
-            bands[b * maxChannels + ch].setTarget (coefficients[b]);
+        bands[b].setTarget (coefficients[b]);
 }
 
 namespace
@@ -89,9 +88,8 @@ ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>&
 
     // Both channels run in the lanes of one register, sample by sample through all
     // five bands, so that the bands' short feedback loops overlap in the processor.
-    // Both channels' bands always have the same coefficients (the same targets from
-    // the same start), so the glide is computed once for both. A mono block runs its
-    // channel in both lanes and keeps lane 0.
+    // Both channels share their bands' coefficients, so the glide is computed once
+    // for both. A mono block runs its channel in both lanes and keeps lane 0.
     auto* const left = block.getChannelPointer (0);
     auto* const right = channels > 1 ? block.getChannelPointer (1) : left;
 
@@ -101,13 +99,13 @@ ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>&
 
     for (size_t b = 0; b < numBands; ++b)
     {
-        const auto& l = bands[b * maxChannels];
-        const auto& r = bands[b * maxChannels + (channels > 1 ? 1 : 0)];
-        current[b] = l.getCurrent();
-        target[b] = l.getTarget();
+        const auto& band = bands[b];
+        const int second = channels > 1 ? 1 : 0;
+        current[b] = band.getCurrent();
+        target[b] = band.getTarget();
         gliding = gliding || current[b] != target[b];
-        s1[b] = DoublePair::make (l.getState1(), r.getState1());
-        s2[b] = DoublePair::make (l.getState2(), r.getState2());
+        s1[b] = DoublePair::make (band.getState1 (0), band.getState1 (second));
+        s2[b] = DoublePair::make (band.getState2 (0), band.getState2 (second));
     }
 
     if (gliding)
@@ -154,16 +152,13 @@ ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>&
         }
     }
 
+    // The second channel's states are only taken over when it was processed.
     for (size_t b = 0; b < numBands; ++b)
     {
-        bands[b * maxChannels].restore (current[b], s1[b].lane0(), s2[b].lane0());
+        bands[b].restore (current[b]);
+        bands[b].restoreStates (0, s1[b].lane0(), s2[b].lane0());
 
-        // The second channel's coefficients follow in every case; its states only
-        // when it was processed.
-        auto& second = bands[b * maxChannels + 1];
         if (channels > 1)
-            second.restore (current[b], s1[b].lane1(), s2[b].lane1());
-        else
-            second.restore (current[b], second.getState1(), second.getState2());
+            bands[b].restoreStates (1, s1[b].lane1(), s2[b].lane1());
     }
 }

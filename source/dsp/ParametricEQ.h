@@ -26,7 +26,7 @@ public:
     static constexpr int numBands = 5;
 
     /** Channels with their own filter states. */
-    static constexpr int maxChannels = 2;
+    static constexpr int maxChannels = SmoothedBiquad::maxChannels;
 
     /** Band indices in cascade order. */
     enum Band
@@ -61,11 +61,8 @@ public:
     /** Filters the first min(channel count, block channels) channels in place. */
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
-    /** One band on one channel. */
-    const SmoothedBiquad& getBand (int band, int channel) const noexcept
-    {
-        return bands[static_cast<size_t> (band * maxChannels + channel)];
-    }
+    /** One band: its coefficients and both channels' states. */
+    const SmoothedBiquad& getBand (int band) const noexcept { return bands[static_cast<size_t> (band)]; }
 
     /** The rate of the last prepare (44.1 kHz before). */
     double getSampleRate() const noexcept { return sampleRate; }
@@ -90,8 +87,7 @@ private:
     EqSettings snapshot;
     bool snapshotValid = false;
 
-    /** Stored band by band: band 1 channel 0, band 1 channel 1, band 2 channel 0, ... */
-    std::array<SmoothedBiquad, numBands * maxChannels> bands;
+    std::array<SmoothedBiquad, numBands> bands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParametricEQ)
 };

@@ -202,51 +202,39 @@ namespace
         return static_cast<float> (-(filter.getPhaseForFrequency (latencyProbeFrequency, 1.0))
                                    / (latencyProbeFrequency * juce::MathConstants<double>::twoPi));
     }
+}
 
-    // The allpass coefficient of each section: the direct path's sections, and the
-    // delayed path's after its leading one-sample delay.
-    void coefficientsOf (const Structure& structure, std::vector<float>& direct, std::vector<float>& delayed)
-    {
-        direct.clear();
-        delayed.clear();
+float PolyphaseOversampler::designFilter (Stage::Filter& filter, float transition, float stopbandDb)
+{
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transition, stopbandDb);
+    const auto& direct = structure.directPath;
+    const auto& delayed = structure.delayedPath;
 
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            direct.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    // The delayed path starts with its one-sample delay; its allpass sections follow.
+    // The design gives the direct path as many sections as the delayed one, or one more.
+    const auto shared = static_cast<size_t> (delayed.size() - 1);
+    const auto extra = static_cast<size_t> (direct.size()) - shared;
+    jassert (direct.size() >= delayed.size() - 1 && shared <= maxSharedSections && extra <= maxDirectSections);
 
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-    }
+    const auto alpha = [] (const auto& path, size_t n) { return path.getObjectPointer (static_cast<int> (n))->coefficients[0]; };
+
+    filter.paired.clear();
+    for (size_t n = 0; n < shared; ++n)
+        filter.paired.insert (filter.paired.end(), { alpha (direct, n), alpha (direct, n), alpha (delayed, n + 1), alpha (delayed, n + 1) });
+
+    filter.extra.clear();
+    for (size_t n = shared; n < shared + extra; ++n)
+        filter.extra.push_back (alpha (direct, n));
+
+    filter.state.assign (filter.paired.size(), 0.0f);
+    filter.extraState.assign (2 * extra, 0.0f);
+    return latencyOf (structure);
 }
 
 float PolyphaseOversampler::designStage (Stage& stage, float twUp, float stopUp, float twDown, float stopDown)
 {
-    const auto up = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (twUp, stopUp);
-    const auto down = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (twDown, stopDown);
-
-    coefficientsOf (up, stage.upDirect, stage.upDelayed);
-    coefficientsOf (down, stage.downDirect, stage.downDelayed);
-
-    // The design gives the direct path as many sections as the delayed one, or one more.
-    jassert (stage.upDirect.size() >= stage.upDelayed.size() && stage.downDirect.size() >= stage.downDelayed.size());
-    jassert (stage.upDelayed.size() <= maxSharedSections && stage.upDirect.size() - stage.upDelayed.size() <= maxDirectSections);
-    jassert (stage.downDelayed.size() <= maxSharedSections && stage.downDirect.size() - stage.downDelayed.size() <= maxDirectSections);
-
-    const auto pairUp = [] (const std::vector<float>& direct, const std::vector<float>& delayed, std::vector<float>& paired) {
-        paired.clear();
-        for (size_t n = 0; n < delayed.size(); ++n)
-            paired.insert (paired.end(), { direct[n], direct[n], delayed[n], delayed[n] });
-    };
-
-    pairUp (stage.upDirect, stage.upDelayed, stage.upPaired);
-    pairUp (stage.downDirect, stage.downDelayed, stage.downPaired);
-    stage.upState.assign (stage.upPaired.size(), 0.0f);
-    stage.downState.assign (stage.downPaired.size(), 0.0f);
-    stage.upExtraState.assign (2 * (stage.upDirect.size() - stage.upDelayed.size()), 0.0f);
-    stage.downExtraState.assign (2 * (stage.downDirect.size() - stage.downDelayed.size()), 0.0f);
-
-    auto latency = latencyOf (up);
-    latency += latencyOf (down);
-    return latency;
+    const auto latencyUp = designFilter (stage.up, twUp, stopUp);
+    return latencyUp + designFilter (stage.down, twDown, stopDown);
 }
 
 void PolyphaseOversampler::prepare (int numStages, size_t maximumBlockSize)
@@ -292,7 +280,7 @@ void PolyphaseOversampler::reset() noexcept
 {
     for (auto& stage : stages)
     {
-        for (auto* states : { &stage.upState, &stage.downState, &stage.upExtraState, &stage.downExtraState })
+        for (auto* states : { &stage.up.state, &stage.down.state, &stage.up.extraState, &stage.down.extraState })
             std::fill (states->begin(), states->end(), 0.0f);
 
         stage.downDelay = {};
@@ -317,15 +305,13 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
     for (size_t s = 0; s < stages.size(); ++s)
     {
         auto& stage = stages[s];
-        const auto pairedCount = stage.upDelayed.size();
-        const auto extraCount = stage.upDirect.size() - pairedCount;
-        const auto* extra = stage.upDirect.data() + pairedCount;
+        auto& filter = stage.up;
         auto* out = stage.buffer.data();
 
         // Each input frame feeds both paths; their outputs are the frames 2i and 2i + 1.
         {
-            Sections sections (stage.upPaired.data(), stage.upState.data(), pairedCount, extra, stage.upExtraState.data(),
-                               extraCount);
+            Sections sections (filter.paired.data(), filter.state.data(), filter.sharedSections(), filter.extra.data(),
+                               filter.extraState.data(), filter.extra.size());
 
             for (size_t i = 0; i < count; ++i)
             {
@@ -334,8 +320,8 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
             }
         }
 
-        FilterStates::snapToZero (stage.upState);
-        FilterStates::snapToZero (stage.upExtraState);
+        FilterStates::snapToZero (filter.state);
+        FilterStates::snapToZero (filter.extraState);
         source = out;
         count *= 2;
     }
@@ -358,9 +344,7 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
     for (size_t s = stages.size(); s-- > 0;)
     {
         auto& stage = stages[s];
-        const auto pairedCount = stage.downDelayed.size();
-        const auto extraCount = stage.downDirect.size() - pairedCount;
-        const auto* extra = stage.downDirect.data() + pairedCount;
+        auto& filter = stage.down;
         const auto* in = stage.buffer.data();
         auto* out = s > 0 ? stages[s - 1].buffer.data() : nullptr;
         const auto count = n << s;
@@ -372,8 +356,8 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
 
         // Frames 2i and 2i + 1 go through the direct and the delayed path together.
         {
-            Sections sections (stage.downPaired.data(), stage.downState.data(), pairedCount, extra,
-                               stage.downExtraState.data(), extraCount);
+            Sections sections (filter.paired.data(), filter.state.data(), filter.sharedSections(), filter.extra.data(),
+                               filter.extraState.data(), filter.extra.size());
 
             for (size_t i = 0; i < count; ++i)
             {
@@ -408,7 +392,7 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
         }
 
         delay.storeFrame (stage.downDelay.data());
-        FilterStates::snapToZero (stage.downState);
-        FilterStates::snapToZero (stage.downExtraState);
+        FilterStates::snapToZero (filter.state);
+        FilterStates::snapToZero (filter.extraState);
     }
 }

@@ -70,16 +70,26 @@ private:
     */
     struct Stage
     {
-        std::vector<float> upDirect, upDelayed, downDirect, downDelayed; // allpass coefficients per path
-        std::vector<float> upPaired, downPaired;                         // per shared section: direct, direct, delayed, delayed
-        std::vector<float> upState, downState;                           // per shared section: four lanes, as above
-        std::vector<float> upExtraState, downExtraState;                 // the direct path's remaining sections: two lanes each
-        std::array<float, 2> downDelay {};                               // the delayed path's last output, per channel
-        std::vector<float> buffer;                                       // this stage's interleaved output
+        /** One of the stage's two half-band filters (up- or down-sampling). */
+        struct Filter
+        {
+            std::vector<float> paired;     // per shared section: direct, direct, delayed, delayed
+            std::vector<float> extra;      // the direct path's remaining sections, one coefficient each
+            std::vector<float> state;      // per shared section: four lanes, as paired
+            std::vector<float> extraState; // per remaining section: two lanes
+
+            /** Sections both paths have. */
+            size_t sharedSections() const noexcept { return paired.size() / 4; }
+        };
+
+        Filter up, down;
+        std::array<float, 2> downDelay {}; // the delayed path's last output, per channel
+        std::vector<float> buffer;         // this stage's interleaved output
     };
 
     static float designStage (Stage& stage, float transitionUp, float stopbandUpDb, float transitionDown,
                               float stopbandDownDb);
+    static float designFilter (Stage::Filter& filter, float transition, float stopbandDb);
 
     std::vector<Stage> stages;
     float latency = 0.0f;

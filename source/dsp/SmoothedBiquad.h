@@ -5,14 +5,16 @@
 #include "dsp/BiquadCoefficients.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 /**
-    One equaliser band on one channel: the record of a transposed direct-form II
-    biquad whose coefficients glide towards their target with a 5 ms one-pole, one
-    step per sample, so that a moving control never makes the filter jump. The
-    equaliser runs the filters of both channels together and hands back their
-    coefficients and states through restore().
+    One equaliser band: the record of a transposed direct-form II biquad whose
+    coefficients glide towards their target with a 5 ms one-pole, one step per
+    sample, so that a moving control never makes the filter jump. Both channels
+    always have the same coefficients (the same targets from the same start), so the
+    band keeps one set of them and a pair of states per channel. The equaliser runs
+    the bands itself and hands back what it computed through restore().
 */
 class SmoothedBiquad
 {
@@ -29,10 +31,13 @@ public:
         smoothing = std::exp (-1.0 / (glideSeconds * std::max (sampleRate, 1.0)));
     }
 
+    /** Channels with their own states. */
+    static constexpr int maxChannels = 2;
+
     /** States zeroed, current coefficients set to the last target, record not set. */
     void reset() noexcept
     {
-        s1 = s2 = 0.0;
+        s1 = s2 = {};
         current = target;
         set = false;
     }
@@ -61,17 +66,20 @@ public:
     /** False until the first target after reset(). */
     bool isSet() const noexcept { return set; }
 
-    /** The two filter states. */
-    double getState1() const noexcept { return s1; }
-    double getState2() const noexcept { return s2; }
+    /** The two filter states of a channel (0 or 1). */
+    double getState1 (int channel) const noexcept { return s1[static_cast<size_t> (channel)]; }
 
-    /** For code that runs several bands or channels at once: takes over the
-        coefficients and states it computed. */
-    void restore (const BiquadCoefficients& newCurrent, double newState1, double newState2) noexcept
+    /** See getState1. */
+    double getState2 (int channel) const noexcept { return s2[static_cast<size_t> (channel)]; }
+
+    /** For the code that runs the band: takes over the coefficients it glided to. */
+    void restore (const BiquadCoefficients& newCurrent) noexcept { current = newCurrent; }
+
+    /** For the code that runs the band: takes over a channel's states. */
+    void restoreStates (int channel, double newState1, double newState2) noexcept
     {
-        current = newCurrent;
-        s1 = newState1;
-        s2 = newState2;
+        s1[static_cast<size_t> (channel)] = newState1;
+        s2[static_cast<size_t> (channel)] = newState2;
     }
 
     /** The glide has come so close to the target (every coefficient within 1e-12,
@@ -86,7 +94,7 @@ public:
 
 private:
     BiquadCoefficients current, target;
-    double s1 = 0.0, s2 = 0.0;
+    std::array<double, maxChannels> s1 {}, s2 {};
     double smoothing = 0.0;
     bool set = false;
 

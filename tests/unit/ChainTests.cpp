@@ -306,7 +306,7 @@ TEST (Chain, EqualiserOffPassesUntouchedWhileItsTargetsFollow)
     expectIdentical (runBlocks (p, input, blockSize), ref.run (input, { false, true, true, false }));
 
     const auto& eq = Access::equaliser (p);
-    const auto stood = eq.getBand (ParametricEQ::midBell, 0).getCurrent();
+    const auto stood = eq.getBand (ParametricEQ::midBell).getCurrent();
 
     // Off: the block goes on to the Silk stage as it came, while the targets follow.
     setParam (p, id::eqOn, 0.0f);
@@ -320,8 +320,8 @@ TEST (Chain, EqualiserOffPassesUntouchedWhileItsTargetsFollow)
     const auto expectedTarget = BiquadDesign::peak (fs, 1000.0f * tolerance.mfFreqMultiplier,
                                                     0.5f + 0.9f * (9.0f / 12.0f),
                                                     rawParam (p, id::mfGain) * tolerance.mfGainMultiplier);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(), expectedTarget);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getCurrent(), stood);
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getTarget(), expectedTarget);
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getCurrent(), stood);
 
     // Back on: the coefficients glide from where they stood.
     setParam (p, id::eqOn, 1.0f);
@@ -329,8 +329,8 @@ TEST (Chain, EqualiserOffPassesUntouchedWhileItsTargetsFollow)
     one.clear();
     juce::MidiBuffer midi;
     p.processBlock (one, midi);
-    const auto& now = eq.getBand (ParametricEQ::midBell, 0).getCurrent();
-    const auto c = eq.getBand (ParametricEQ::midBell, 0).getSmoothing();
+    const auto& now = eq.getBand (ParametricEQ::midBell).getCurrent();
+    const auto c = eq.getBand (ParametricEQ::midBell).getSmoothing();
     EXPECT_DOUBLE_EQ (now.b0, c * stood.b0 + (1.0 - c) * expectedTarget.b0);
 }
 

@@ -61,7 +61,6 @@ TEST (Compressor, StaticCurveFromSteadyLevels)
         c.setParameters (static_cast<float> (level - p.over), 200.0f, 0.0f, false, 0.0f);
         const auto out = feed (c, { v }, static_cast<int> (3 * fs));
         EXPECT_NEAR (reductionDb (out.getSample (0, out.getNumSamples() - 1), v), p.reduction, 1.0e-3);
-        EXPECT_NEAR (CompressorLimiter::gainReductionForOver (static_cast<float> (p.over)), p.reduction, 1.0e-5);
 
         // The smoothed outputs settle on the same value (0.7 / 0.3 per block).
         EXPECT_NEAR (c.getGainReductionDb(), p.reduction, 1.0e-3);

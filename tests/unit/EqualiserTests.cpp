@@ -113,7 +113,7 @@ TEST (Equaliser, ZeroGainsAreExactUnity)
 
             for (int b = 0; b < ParametricEQ::numBands; ++b)
             {
-                const auto& t = eq.getBand (b, 0).getTarget();
+                const auto& t = eq.getBand (b).getTarget();
                 // A = 1 makes the numerator equal the denominator; a0 normalisation keeps b_i == a_i.
                 EXPECT_DOUBLE_EQ (t.b1, t.a1);
                 EXPECT_DOUBLE_EQ (t.b0 + t.b2, 1.0 + t.a2);
@@ -158,12 +158,12 @@ TEST (Equaliser, FrequenciesAreClampedAfterScaling)
     auto s = EqSettings::fromParameters (false, false, 6, 0, 0, 19990);
     eq.update (s);
     const auto expected = BiquadDesign::peak (96000.0f, 20000.0f, s.mfQ, 6.0f);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(), expected);
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getTarget(), expected);
 
     // 20 Hz floor.
     s.mfFreq = 5.0f;
     eq.update (s);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getTarget(),
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getTarget(),
                BiquadDesign::peak (96000.0f, 20.0f, s.mfQ, 6.0f));
 }
 
@@ -209,19 +209,19 @@ TEST (Equaliser, CoefficientsGlideWithAFiveMillisecondTimeConstant)
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
     juce::dsp::AudioBlock<float> block (buffer);
-    const auto before = eq.getBand (ParametricEQ::midBell, 0).getTarget();
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getCurrent(), before);
+    const auto before = eq.getBand (ParametricEQ::midBell).getTarget();
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getCurrent(), before);
     eq.process (block);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getCurrent(), before);
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getCurrent(), before);
 
     // Step change of the frequency.
     eq.update (EqSettings::fromParameters (false, false, 9, 0, 0, 4000));
-    const auto after = eq.getBand (ParametricEQ::midBell, 0).getTarget();
+    const auto after = eq.getBand (ParametricEQ::midBell).getTarget();
     ASSERT_NE (before, after);
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 0).getCurrent(), before); // nothing jumps
+    EXPECT_EQ (eq.getBand (ParametricEQ::midBell).getCurrent(), before); // nothing jumps
 
     const double c = std::exp (-1.0 / (0.005 * fs));
-    EXPECT_DOUBLE_EQ (eq.getBand (ParametricEQ::midBell, 0).getSmoothing(), c);
+    EXPECT_DOUBLE_EQ (eq.getBand (ParametricEQ::midBell).getSmoothing(), c);
 
     // After n samples the distance to the target is c^n of the step; after 5 ms (240 samples) 1/e.
     const auto tau = static_cast<int> (0.005 * fs);
@@ -234,7 +234,7 @@ TEST (Equaliser, CoefficientsGlideWithAFiveMillisecondTimeConstant)
 
         if (n == tau / 2 || n == tau || n == 2 * tau || n == 3 * tau)
         {
-            const auto& cur = eq.getBand (ParametricEQ::midBell, 0).getCurrent();
+            const auto& cur = eq.getBand (ParametricEQ::midBell).getCurrent();
             for (const auto& [now, from, to] : { std::tuple { cur.b0, before.b0, after.b0 },
                                                  std::tuple { cur.b1, before.b1, after.b1 },
                                                  std::tuple { cur.a1, before.a1, after.a1 },
@@ -250,9 +250,8 @@ TEST (Equaliser, CoefficientsGlideWithAFiveMillisecondTimeConstant)
         }
     }
 
-    // Both channels glide alike; the other bands did not move at all.
-    EXPECT_EQ (eq.getBand (ParametricEQ::midBell, 1).getCurrent(), eq.getBand (ParametricEQ::midBell, 0).getCurrent());
-    EXPECT_EQ (eq.getBand (ParametricEQ::lowShelf, 0).getCurrent(), eq.getBand (ParametricEQ::lowShelf, 0).getTarget());
+    // The other bands did not move at all.
+    EXPECT_EQ (eq.getBand (ParametricEQ::lowShelf).getCurrent(), eq.getBand (ParametricEQ::lowShelf).getTarget());
 }
 
 TEST (Equaliser, PrepareResetsStatesAndTakesTheNextTargetsWithoutGlide)
@@ -268,26 +267,29 @@ TEST (Equaliser, PrepareResetsStatesAndTakesTheNextTargetsWithoutGlide)
             noise.setSample (ch, i, random.nextFloat() * 2 - 1);
     juce::dsp::AudioBlock<float> block (noise);
     eq.process (block);
-    ASSERT_NE (eq.getBand (0, 0).getState1(), 0.0f);
+    ASSERT_NE (eq.getBand (0).getState1 (0), 0.0f);
 
     eq.update (EqSettings::fromParameters (false, false, -5, -5, -5, 700));
     eq.prepare (48000, 1);
     for (int b = 0; b < ParametricEQ::numBands; ++b)
-        for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& rec = eq.getBand (b);
+        EXPECT_FALSE (rec.isSet());
+        EXPECT_EQ (rec.getCurrent(), rec.getTarget());
+
+        for (int ch = 0; ch < ParametricEQ::maxChannels; ++ch)
         {
-            const auto& rec = eq.getBand (b, ch);
-            EXPECT_FALSE (rec.isSet());
-            EXPECT_EQ (rec.getState1(), 0.0f);
-            EXPECT_EQ (rec.getState2(), 0.0f);
-            EXPECT_EQ (rec.getCurrent(), rec.getTarget());
+            EXPECT_EQ (rec.getState1 (ch), 0.0f);
+            EXPECT_EQ (rec.getState2 (ch), 0.0f);
         }
+    }
 
     const auto s = EqSettings::fromParameters (true, true, 2, 3, 4, 5000);
     eq.update (s);
     for (int b = 0; b < ParametricEQ::numBands; ++b)
-        EXPECT_EQ (eq.getBand (b, 0).getCurrent(), eq.getBand (b, 0).getTarget());
+        EXPECT_EQ (eq.getBand (b).getCurrent(), eq.getBand (b).getTarget());
 
-    // A mono equaliser runs only the channel-0 records: channel 1 of a stereo block passes.
+    // A mono equaliser runs only channel 0: channel 1 of a stereo block passes.
     juce::AudioBuffer<float> stereo (2, 64);
     stereo.clear();
     stereo.setSample (0, 0, 1.0f);
@@ -296,7 +298,7 @@ TEST (Equaliser, PrepareResetsStatesAndTakesTheNextTargetsWithoutGlide)
     eq.process (sb);
     EXPECT_EQ (stereo.getSample (1, 0), 1.0f);
     EXPECT_NE (stereo.getSample (0, 0), 1.0f);
-    EXPECT_EQ (eq.getBand (0, 1).getState1(), 0.0f);
+    EXPECT_EQ (eq.getBand (0).getState1 (1), 0.0f);
 }
 
 TEST (Equaliser, RecomputationKeepsTheFilterStates)
@@ -309,10 +311,10 @@ TEST (Equaliser, RecomputationKeepsTheFilterStates)
     buffer.setSample (0, 99, 1.0f);
     juce::dsp::AudioBlock<float> block (buffer);
     eq.process (block);
-    const auto s1 = eq.getBand (0, 0).getState1();
+    const auto s1 = eq.getBand (0).getState1 (0);
     ASSERT_NE (s1, 0.0f);
     eq.update (EqSettings::fromParameters (false, false, -6, -6, -6, 2000));
-    EXPECT_EQ (eq.getBand (0, 0).getState1(), s1);
+    EXPECT_EQ (eq.getBand (0).getState1 (0), s1);
 }
 
 // The band frequencies are clamped to 20 kHz, not to half the sample rate. A band at
@@ -330,7 +332,7 @@ TEST (Equaliser, BandsAtOrAboveNyquistAreUnityAndStable)
             eq.prepare (32000, 1);
             eq.setTolerance ({ 1, 1, fmHf }, { 1, 1, 1 });
             eq.update (EqSettings::fromParameters (false, true, 0, 0, hfGain, 1000));
-            EXPECT_EQ (eq.getBand (ParametricEQ::highShelf, 0).getTarget(), BiquadCoefficients::identity());
+            EXPECT_EQ (eq.getBand (ParametricEQ::highShelf).getTarget(), BiquadCoefficients::identity());
 
             // Ten seconds of impulse response: finite, decayed, and only the 6.4 kHz companion acts.
             const auto h = impulseResponse ([&] (auto& block) { eq.process (block); }, 320000);
@@ -346,10 +348,10 @@ TEST (Equaliser, BandsAtOrAboveNyquistAreUnityAndStable)
     ParametricEQ low;
     low.prepare (8000, 1);
     low.update (EqSettings::fromParameters (true, true, 12, 12, 12, 7000));
-    EXPECT_EQ (low.getBand (ParametricEQ::midBell, 0).getTarget(), BiquadCoefficients::identity());
-    EXPECT_EQ (low.getBand (ParametricEQ::highShelf, 0).getTarget(), BiquadCoefficients::identity());
-    EXPECT_EQ (low.getBand (ParametricEQ::hfCompanion, 0).getTarget(), BiquadCoefficients::identity());
-    EXPECT_NE (low.getBand (ParametricEQ::lowShelf, 0).getTarget(), BiquadCoefficients::identity());
+    EXPECT_EQ (low.getBand (ParametricEQ::midBell).getTarget(), BiquadCoefficients::identity());
+    EXPECT_EQ (low.getBand (ParametricEQ::highShelf).getTarget(), BiquadCoefficients::identity());
+    EXPECT_EQ (low.getBand (ParametricEQ::hfCompanion).getTarget(), BiquadCoefficients::identity());
+    EXPECT_NE (low.getBand (ParametricEQ::lowShelf).getTarget(), BiquadCoefficients::identity());
     const auto h = impulseResponse ([&] (auto& block) { low.process (block); }, 80000);
     for (size_t n = 60000; n < h.size(); ++n)
         ASSERT_TRUE (std::abs (h[n]) < 1.0e-12f) << n;
