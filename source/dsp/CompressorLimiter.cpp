@@ -1,7 +1,6 @@
 #include "dsp/CompressorLimiter.h"
 
 #include "dsp/FastMath.h"
-#include "dsp/SimdPair.h"
 #include "dsp/SimdQuad.h"
 #include "dsp/WideVectors.h"
 
@@ -144,7 +143,7 @@ namespace
     }
 
     template <typename P>
-    ORVANE_QUAD_INLINE P gainsFor (P envelopes, const CurveConstants& c) noexcept
+    ORVANE_SIMD_INLINE P gainsFor (P envelopes, const CurveConstants& c) noexcept
     {
         const auto one = P::broadcast (1.0);
         const auto aboveKnee = P::greaterThan (envelopes, P::broadcast (c.kneeEnd));
@@ -170,23 +169,13 @@ namespace
 
     // The gains for a piece's envelopes (both channels of each sample, interleaved),
     // in place, two samples at a time. An odd piece has one more (silent) sample.
-    ORVANE_QUAD_INLINE void gainsOfPiece (double* envelopes, size_t length, const CurveConstants& c) noexcept
+    ORVANE_SIMD_INLINE void gainsOfPiece (double* envelopes, size_t length, const CurveConstants& c) noexcept
     {
         for (size_t i = 0; i < 2 * length; i += 4)
         {
-            const auto e = SimdQuad::loadFrame (envelopes + i);
+            const auto e = SimdQuad<double>::loadFrame (envelopes + i);
             gainsFor (e, c).storeFrame (envelopes + i);
         }
-    }
-
-    ORVANE_WIDE_TARGET void gainsOfPieceWide (double* envelopes, size_t length, const CurveConstants& c) noexcept
-    {
-        gainsOfPiece (envelopes, length, c);
-    }
-
-    void gainsOfPieceBaseline (double* envelopes, size_t length, const CurveConstants& c) noexcept
-    {
-        gainsOfPiece (envelopes, length, c);
     }
 
     // Envelopes are worked on in pieces of this many samples: the detector's feedback
@@ -195,9 +184,12 @@ namespace
     constexpr size_t pieceLength = 64;
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (CompressorLimiter, void, process, (juce::dsp::AudioBlock<float> & block), (block))
+void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    WideVectors::run<&CompressorLimiter::compress> (*this, block);
+}
 
-ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<float>& block) noexcept
+void CompressorLimiter::compress (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), static_cast<size_t> (maxChannels));
     const auto numSamples = block.getNumSamples();
@@ -239,7 +231,6 @@ ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<fl
         auto slow = FloatPair::load (&slowEnvelope[0], &slowEnvelope[second]);
 
         alignas (32) std::array<double, 2 * pieceLength + 2> envelopes;
-        const auto gainsOf = WideVectors::isEnabled() ? gainsOfPieceWide : gainsOfPieceBaseline;
 
         for (size_t start = 0; start < numSamples; start += pieceLength)
         {
@@ -282,7 +273,7 @@ ORVANE_QUAD_INLINE void CompressorLimiter::processBody (juce::dsp::AudioBlock<fl
             if ((length & 1) != 0)
                 DoublePair::broadcast (0.0).storeFrame (&envelopes[2 * length]);
 
-            gainsOf (envelopes.data(), length, curve);
+            gainsOfPiece (envelopes.data(), length, curve);
 
             for (size_t n = 0; n < length; ++n)
             {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "dsp/SimdQuad.h"
-#include "dsp/WideVectors.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -100,7 +97,7 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
+    void compress (juce::dsp::AudioBlock<float>& block) noexcept;
     float fs() const noexcept { return static_cast<float> (sampleRate); }
     void updateReleaseCoefficients() noexcept;
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/SimdPair.h"
 #include "dsp/SimdQuad.h"
 
 /**
@@ -20,13 +19,11 @@ class FastMath
 public:
     using DoublePair = SimdPair<double>;
 
-    /** 2^x for each lane of a DoublePair or SimdQuad, |x| <= 0.5: the series alone,
+    /** 2^x for each lane of a SimdPair<double> or SimdQuad<double>, |x| <= 0.5: the series alone,
         without the reduction. */
     template <typename P>
-    static ORVANE_QUAD_INLINE P exp2Small (P f) noexcept
+    static ORVANE_SIMD_INLINE P exp2Small (P f) noexcept
     {
-        constexpr double ln2 = 0.69314718055994531;
-
         // 2^f = e^(f ln 2) = sum (f ln 2)^k / k!, k = 0 .. 9, with ln 2 folded into the
         // coefficients (one multiplication less on the way to the result).
         constexpr double c1 = ln2, c2 = c1 * ln2 / 2.0, c3 = c2 * ln2 / 3.0, c4 = c3 * ln2 / 4.0,
@@ -43,9 +40,9 @@ public:
         return (t01 + f2 * t23) + f4 * (t45 + f2 * t67) + f8 * t89;
     }
 
-    /** 2^x for each lane of a DoublePair or SimdQuad, |x| < 1000. */
+    /** 2^x for each lane of a SimdPair<double> or SimdQuad<double>, |x| < 1000. */
     template <typename P>
-    static ORVANE_QUAD_INLINE P exp2 (P x) noexcept
+    static ORVANE_SIMD_INLINE P exp2 (P x) noexcept
     {
         const auto n = P::roundToInteger (x);
         return exp2Small (x - n) * P::exp2OfInteger (n);
@@ -54,44 +51,13 @@ public:
     /** 2^x, the same arithmetic as a lane of the pair version. */
     static double exp2 (double x) noexcept { return exp2<DoublePair> (DoublePair::broadcast (x)).lane0(); }
 
-    /** log2 x for a positive, normal, finite x. */
-    static double log2 (double x) noexcept
-    {
-        constexpr int mantissaBits = 52;
-        constexpr uint64_t mantissaMask = (uint64_t (1) << mantissaBits) - 1;
-        constexpr uint64_t exponentOfOne = uint64_t (1023) << mantissaBits;
-        constexpr double sqrt2 = 1.4142135623730951;
-        constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
+    /** log2 x for a positive, normal, finite x, the same arithmetic as a lane of the pair version. */
+    static double log2 (double x) noexcept { return log2<DoublePair> (DoublePair::broadcast (x)).lane0(); }
 
-        uint64_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        auto exponent = static_cast<double> (static_cast<int> (bits >> mantissaBits) - 1023);
-
-        bits = (bits & mantissaMask) | exponentOfOne;
-        double m;
-        std::memcpy (&m, &bits, sizeof (m));
-
-        if (m > sqrt2)
-        {
-            m *= 0.5;
-            exponent += 1.0;
-        }
-
-        // ln m = 2 (u + u^3 / 3 + u^5 / 5 + ...), |u| <= 0.1716; the first omitted
-        // term is below 1e-11.
-        const auto u = (m - 1.0) / (m + 1.0);
-        const auto u2 = u * u;
-        const auto series = 1.0 + u2 * (1.0 / 3.0 + u2 * (1.0 / 5.0 + u2 * (1.0 / 7.0 + u2 * (1.0 / 9.0 + u2 * (1.0 / 11.0)))));
-        return exponent + twoOverLn2 * u * series;
-    }
-
-    /** log2 of each lane of a DoublePair or SimdQuad, for positive, normal, finite values. */
+    /** log2 of each lane of a SimdPair<double> or SimdQuad<double>, for positive, normal, finite values. */
     template <typename P>
-    static ORVANE_QUAD_INLINE P log2 (P x) noexcept
+    static ORVANE_SIMD_INLINE P log2 (P x) noexcept
     {
-        constexpr double sqrt2 = 1.4142135623730951;
-        constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
-
         // x = 2^exponent m with m in [1, 2), then in [sqrt 1/2, sqrt 2).
         auto exponent = P::exponentOf (x);
         auto m = P::mantissaOf (x);
@@ -106,20 +72,19 @@ public:
         return exponent + P::broadcast (twoOverLn2) * u * series;
     }
 
-    /** tanh of each lane of a DoublePair or SimdQuad. Below |x| = 0.01, where
+    /** tanh of each lane of a SimdPair<double> or SimdQuad<double>. Below |x| = 0.01, where
         (e - 1) / (e + 1) would lose digits, tanh's own series is used. */
     template <typename P>
-    static ORVANE_QUAD_INLINE P tanh (P x) noexcept
+    static ORVANE_SIMD_INLINE P tanh (P x) noexcept
     {
         // tanh(20) rounds to 1 in double; larger arguments would only overflow e.
         constexpr double largest = 20.0;
-        constexpr double twoLog2e = 2.8853900817779268; // 2 / ln 2
         constexpr double seriesLimit = 0.01;
 
         const auto a = P::min (P::abs (x), P::broadcast (largest));
         const auto one = P::broadcast (1.0);
 
-        const auto e = exp2 (a * P::broadcast (twoLog2e)); // e^(2a)
+        const auto e = exp2 (a * P::broadcast (twoOverLn2)); // e^(2a) = 2^(2a / ln 2)
         const auto large = (e - one) / (e + one);
 
         // tanh a = a - a^3 / 3 + 2 a^5 / 15 - ..., the next term below 1e-13 of a.
@@ -134,5 +99,9 @@ public:
     static double tanh (double x) noexcept { return tanh<DoublePair> (DoublePair::broadcast (x)).lane0(); }
 
 private:
+    static constexpr double ln2 = 0.69314718055994531;
+    static constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
+    static constexpr double sqrt2 = 1.4142135623730951;
+
     FastMath() = delete;
 };

@@ -55,9 +55,12 @@ void Filters::setHighPass (float hpfFreq) noexcept
     }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (Filters, void, process, (juce::dsp::AudioBlock<float> & block), (block))
+void Filters::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    WideVectors::run<&Filters::filter> (*this, block);
+}
 
-ORVANE_QUAD_INLINE void Filters::processBody (juce::dsp::AudioBlock<float>& block) noexcept
+void Filters::filter (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto channelsToRun = std::min ({ block.getNumChannels(), numChannels, s1.size() });
     const auto numSamples = block.getNumSamples();

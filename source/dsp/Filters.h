@@ -1,8 +1,5 @@
 #pragma once
 
-#include "dsp/SimdQuad.h"
-#include "dsp/WideVectors.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -54,7 +51,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
+    void filter (juce::dsp::AudioBlock<float>& block) noexcept;
     void updateCoefficients() noexcept;
 
     float cutoffHz = maxCutoffHz;

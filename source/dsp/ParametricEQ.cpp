@@ -73,12 +73,15 @@ namespace
 {
     using DoublePair = SimdPair<double>;
 
-    ORVANE_PAIR_INLINE double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
+    ORVANE_SIMD_INLINE double glide (double current, double target, double k, double m) noexcept { return k * current + m * target; }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (ParametricEQ, void, process, (juce::dsp::AudioBlock<float> & block), (block))
+void ParametricEQ::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    WideVectors::run<&ParametricEQ::equalise> (*this, block);
+}
 
-ORVANE_QUAD_INLINE void ParametricEQ::processBody (juce::dsp::AudioBlock<float>& block) noexcept
+void ParametricEQ::equalise (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto channels = std::min (static_cast<size_t> (channelCount), block.getNumChannels());
     const auto numSamples = block.getNumSamples();

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "dsp/SimdQuad.h"
-#include "dsp/WideVectors.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BiquadCoefficients.h"
@@ -77,7 +74,7 @@ public:
     const std::array<float, 3>& getGainMultipliers() const noexcept { return gainMultipliers; }
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, process, (juce::dsp::AudioBlock<float> & block))
+    void equalise (juce::dsp::AudioBlock<float>& block) noexcept;
     void recompute (const EqSettings& settings) noexcept;
 
     double sampleRate = 44100.0;

@@ -1,7 +1,7 @@
 #include "dsp/PolyphaseOversampler.h"
 
 #include "dsp/FilterStates.h"
-
+#include "dsp/SimdQuad.h"
 #include "dsp/WideVectors.h"
 
 #include <array>
@@ -13,55 +13,7 @@ namespace
 
     // Four floats processed as one: the left and right channel of the direct path and
     // of the delayed path.
-#if ORVANE_SIMD_PAIR_SSE2
-    struct Quad
-    {
-        __m128 v;
-
-        static ORVANE_PAIR_INLINE Quad load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
-        ORVANE_PAIR_INLINE void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
-
-        // Both channels of one frame in the low and the high half.
-        static ORVANE_PAIR_INLINE Quad twice (const float* frame) noexcept
-        {
-            const auto pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame)));
-            return { _mm_movelh_ps (pair, pair) };
-        }
-
-        static ORVANE_PAIR_INLINE Quad twice (const float* a, const float* b) noexcept
-        {
-            const auto pair = _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b));
-            return { _mm_movelh_ps (pair, pair) };
-        }
-
-        friend ORVANE_PAIR_INLINE Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-        friend ORVANE_PAIR_INLINE Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
-        friend ORVANE_PAIR_INLINE Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-
-        FloatPair low() const noexcept { return { v }; }
-        FloatPair high() const noexcept { return { _mm_movehl_ps (v, v) }; }
-
-        ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { _mm_shuffle_ps (p.v, v, _MM_SHUFFLE (3, 2, 1, 0)) }; }
-    };
-#else
-    struct Quad
-    {
-        float x[4];
-
-        static ORVANE_PAIR_INLINE Quad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        ORVANE_PAIR_INLINE void store (float* p) const noexcept { std::copy (x, x + 4, p); }
-        static ORVANE_PAIR_INLINE Quad twice (const float* f) noexcept { return { { f[0], f[1], f[0], f[1] } }; }
-        static ORVANE_PAIR_INLINE Quad twice (const float* a, const float* b) noexcept { return { { *a, *b, *a, *b } }; }
-
-        friend ORVANE_PAIR_INLINE Quad operator+ (Quad a, Quad b) noexcept { return { { a.x[0] + b.x[0], a.x[1] + b.x[1], a.x[2] + b.x[2], a.x[3] + b.x[3] } }; }
-        friend ORVANE_PAIR_INLINE Quad operator- (Quad a, Quad b) noexcept { return { { a.x[0] - b.x[0], a.x[1] - b.x[1], a.x[2] - b.x[2], a.x[3] - b.x[3] } }; }
-        friend ORVANE_PAIR_INLINE Quad operator* (Quad a, Quad b) noexcept { return { { a.x[0] * b.x[0], a.x[1] * b.x[1], a.x[2] * b.x[2], a.x[3] * b.x[3] } }; }
-
-        FloatPair low() const noexcept { return FloatPair::make (x[0], x[1]); }
-        FloatPair high() const noexcept { return FloatPair::make (x[2], x[3]); }
-        ORVANE_PAIR_INLINE Quad withLow (FloatPair p) const noexcept { return { { p.lane0(), p.lane1(), x[2], x[3] } }; }
-    };
-#endif
+    using Quad = SimdQuad<float>;
 
     // One sample through both paths: the shared sections in four lanes, then the
     // direct path's remaining sections in the low two.
@@ -79,7 +31,7 @@ namespace
     class Sections
     {
     public:
-        ORVANE_PAIR_INLINE Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
+        ORVANE_SIMD_INLINE Sections (const float* paired, float* stateMemory, size_t sharedCount, const float* extraAlpha,
                                      float* extraStateMemory, size_t extraCount) noexcept
             : states (stateMemory), extraStates (extraStateMemory), shared (sharedCount), extra (extraCount)
         {
@@ -88,8 +40,8 @@ namespace
             for (size_t n = 0; n < maxSharedSections; ++n)
                 if (n < shared)
                 {
-                    alpha[n] = Quad::load (paired + 4 * n);
-                    state[n] = Quad::load (stateMemory + 4 * n);
+                    alpha[n] = Quad::loadFrame (paired + 4 * n);
+                    state[n] = Quad::loadFrame (stateMemory + 4 * n);
                 }
 
             for (size_t n = 0; n < maxDirectSections; ++n)
@@ -100,18 +52,18 @@ namespace
                 }
         }
 
-        ORVANE_PAIR_INLINE ~Sections()
+        ORVANE_SIMD_INLINE ~Sections()
         {
             for (size_t n = 0; n < maxSharedSections; ++n)
                 if (n < shared)
-                    state[n].store (states + 4 * n);
+                    state[n].storeFrame (states + 4 * n);
 
             for (size_t n = 0; n < maxDirectSections; ++n)
                 if (n < extra)
                     directState[n].storeFrame (extraStates + 2 * n);
         }
 
-        ORVANE_PAIR_INLINE Quad run (Quad x) noexcept
+        ORVANE_SIMD_INLINE Quad run (Quad x) noexcept
         {
             for (size_t n = 0; n < maxSharedSections; ++n)
                 if (n < shared)
@@ -286,13 +238,16 @@ void PolyphaseOversampler::reset() noexcept
         stage.downDelay = {};
     }
 
-    thiranInput = FloatPair::broadcast (0.0f);
-    thiranOutput = FloatPair::broadcast (0.0f);
+    thiranInput = {};
+    thiranOutput = {};
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (PolyphaseOversampler, float*, processUp, (const float* left, const float* right, size_t n), (left, right, n))
+float* PolyphaseOversampler::processUp (const float* left, const float* right, size_t n) noexcept
+{
+    return WideVectors::run<&PolyphaseOversampler::upLoop> (*this, left, right, n);
+}
 
-ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left, const float* right, size_t n) noexcept
+float* PolyphaseOversampler::upLoop (const float* left, const float* right, size_t n) noexcept
 {
     if (stages.empty())
         return nullptr;
@@ -316,7 +271,7 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
             for (size_t i = 0; i < count; ++i)
             {
                 const auto x = s == 0 ? Quad::twice (left + i, right + i) : Quad::twice (source + 2 * i);
-                sections.run (x).store (out + 4 * i);
+                sections.run (x).storeFrame (out + 4 * i);
             }
         }
 
@@ -329,9 +284,12 @@ ORVANE_QUAD_INLINE float* PolyphaseOversampler::processUpBody (const float* left
     return stages.back().buffer.data();
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (PolyphaseOversampler, void, processDown, (float* left, float* right, size_t n), (left, right, n))
+void PolyphaseOversampler::processDown (float* left, float* right, size_t n) noexcept
+{
+    WideVectors::run<&PolyphaseOversampler::downLoop> (*this, left, right, n);
+}
 
-ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, float* right, size_t n) noexcept
+void PolyphaseOversampler::downLoop (float* left, float* right, size_t n) noexcept
 {
     if (stages.empty())
         return;
@@ -351,7 +309,7 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
         auto delay = FloatPair::loadFrame (stage.downDelay.data());
 
         // The Thiran delay's states in registers for the block, like the sections'.
-        auto previousInput = thiranInput, previousOutput = thiranOutput;
+        auto previousInput = FloatPair::loadFrame (thiranInput.data()), previousOutput = FloatPair::loadFrame (thiranOutput.data());
         const bool thiran = useThiran;
 
         // Frames 2i and 2i + 1 go through the direct and the delayed path together.
@@ -361,7 +319,7 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
 
             for (size_t i = 0; i < count; ++i)
             {
-                const auto paths = sections.run (Quad::load (in + 4 * i));
+                const auto paths = sections.run (Quad::loadFrame (in + 4 * i));
                 auto y = (delay + paths.low()) * half;
                 delay = paths.high();
 
@@ -387,8 +345,8 @@ ORVANE_QUAD_INLINE void PolyphaseOversampler::processDownBody (float* left, floa
 
         if (out == nullptr)
         {
-            thiranInput = previousInput;
-            thiranOutput = previousOutput;
+            previousInput.storeFrame (thiranInput.data());
+            previousOutput.storeFrame (thiranOutput.data());
         }
 
         delay.storeFrame (stage.downDelay.data());

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "dsp/SimdQuad.h"
-#include "dsp/WideVectors.h"
-
 #include <juce_dsp/juce_dsp.h>
-
-#include "dsp/SimdPair.h"
 
 #include <array>
 #include <vector>
@@ -60,8 +55,9 @@ public:
     void processDown (float* left, float* right, size_t n) noexcept;
 
 private:
-    ORVANE_DECLARE_WIDE_VARIANTS (void, processDown, (float* left, float* right, size_t n))
-    ORVANE_DECLARE_WIDE_VARIANTS (float*, processUp, (const float* left, const float* right, size_t n))
+    float* upLoop (const float* left, const float* right, size_t n) noexcept;
+    void downLoop (float* left, float* right, size_t n) noexcept;
+
     /**
         One 2x stage. Its two allpass cascades (the direct and the delayed path) run
         side by side, section n of one beside section n of the other, so that the
@@ -95,7 +91,7 @@ private:
     float latency = 0.0f;
     float thiranAlpha = 0.0f;
     bool useThiran = false;
-    SimdPair<float> thiranInput, thiranOutput;
+    std::array<float, 2> thiranInput {}, thiranOutput {}; // the Thiran delay's states, per channel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyphaseOversampler)
 };

@@ -225,26 +225,24 @@ namespace
     using DoublePair = SimdPair<double>;
     using FloatPair = SimdPair<float>;
 
-    ORVANE_QUAD_INLINE DoublePair pairOf (const std::array<double, 2>& a) noexcept { return DoublePair::make (a[0], a[1]); }
+    ORVANE_SIMD_INLINE DoublePair pairOf (const std::array<double, 2>& a) noexcept { return DoublePair::make (a[0], a[1]); }
 
-    ORVANE_QUAD_INLINE void storePair (DoublePair p, std::array<double, 2>& a) noexcept { p.store (&a[0], &a[1]); }
+    ORVANE_SIMD_INLINE void storePair (DoublePair p, std::array<double, 2>& a) noexcept { p.store (&a[0], &a[1]); }
 
-    ORVANE_QUAD_INLINE DoublePair loadSamples (const float* left, const float* right) noexcept
+    ORVANE_SIMD_INLINE DoublePair loadSamples (const float* left, const float* right) noexcept
     {
         return DoublePair::make (static_cast<double> (*left), static_cast<double> (*right));
     }
 
     // Right first, so that a mono block (left == right) keeps the left lane.
-    ORVANE_QUAD_INLINE void storeSamples (DoublePair p, float* left, float* right) noexcept
+    ORVANE_SIMD_INLINE void storeSamples (DoublePair p, float* left, float* right) noexcept
     {
         *right = static_cast<float> (p.lane1());
         *left = static_cast<float> (p.lane0());
     }
 }
 
-ORVANE_DEFINE_WIDE_VARIANTS (SilkStage, void, processChunk, (juce::dsp::AudioBlock<float> & block), (block))
-
-ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float>& block) noexcept
+void SilkStage::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
 
@@ -282,21 +280,26 @@ ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float
         const auto upSamples = numSamples * activeOversampler->getFactor();
 
         if (mode != modeOff)
-            saturate<true, true> (up, up + 1, upSamples, constants.drive, constants.mix);
+            WideVectors::run<&SilkStage::saturate<true, true>> (*this, up, up + 1, upSamples, constants.drive, constants.mix);
         else
-            saturate<false, true> (up, up + 1, upSamples, constants.drive, constants.mix);
+            WideVectors::run<&SilkStage::saturate<false, true>> (*this, up, up + 1, upSamples, constants.drive, constants.mix);
 
         activeOversampler->processDown (left, right, numSamples);
     }
     else if (mode != modeOff)
     {
-        saturate<true, false> (left, right, numSamples, constants.drive, constants.mix);
+        WideVectors::run<&SilkStage::saturate<true, false>> (*this, left, right, numSamples, constants.drive, constants.mix);
     }
     else
     {
-        saturate<false, false> (left, right, numSamples, constants.drive, constants.mix);
+        WideVectors::run<&SilkStage::saturate<false, false>> (*this, left, right, numSamples, constants.drive, constants.mix);
     }
 
+    WideVectors::run<&SilkStage::finishChunk> (*this, left, right, numSamples, k, constants.compensation, constants.amount);
+}
+
+void SilkStage::finishChunk (float* left, float* right, size_t numSamples, size_t k, float compensation, float blockAmount) noexcept
+{
     // Console shelves, DC blocker and compensation at the host rate, and what the
     // stage added to the sound.
     const auto low = StereoBiquad::of (lowShelf), high = StereoBiquad::of (highShelf);
@@ -304,8 +307,9 @@ ORVANE_QUAD_INLINE void SilkStage::processChunkBody (juce::dsp::AudioBlock<float
     auto high1 = pairOf (highShelfState.s1), high2 = pairOf (highShelfState.s2);
     auto x1 = pairOf (dcBlockerX1), y1 = pairOf (dcBlockerY1);
     const auto r = DoublePair::broadcast (dcBlockerCoefficient);
-    const auto gain = DoublePair::broadcast (static_cast<double> (constants.compensation));
-    const bool describe = constants.amount > addedSignalThreshold;
+    const auto gain = DoublePair::broadcast (static_cast<double> (compensation));
+    const bool describe = blockAmount > addedSignalThreshold;
+    const auto monoScale = 1.0f / static_cast<float> (std::max (k, static_cast<size_t> (1)));
 
     for (size_t i = 0; i < numSamples; ++i)
     {
@@ -404,19 +408,15 @@ namespace
     };
 
     // The second pass: the tanh of every argument of a piece, two samples at a time.
-    ORVANE_QUAD_INLINE void tanhOfPiece (SaturatorPiece& piece, size_t length) noexcept
+    ORVANE_SIMD_INLINE void tanhOfPiece (SaturatorPiece& piece, size_t length) noexcept
     {
         for (size_t i = 0; i < 2 * length; i += 4)
-            FastMath::tanh (SimdQuad::loadFrame (piece.values.data() + i)).storeFrame (piece.values.data() + i);
+            FastMath::tanh (SimdQuad<double>::loadFrame (piece.values.data() + i)).storeFrame (piece.values.data() + i);
     }
-
-    ORVANE_WIDE_TARGET void tanhOfPieceWide (SaturatorPiece& piece, size_t length) noexcept { tanhOfPiece (piece, length); }
-
-    void tanhOfPieceBaseline (SaturatorPiece& piece, size_t length) noexcept { tanhOfPiece (piece, length); }
 }
 
 template <bool emphasised, bool interleaved>
-ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept
+void SilkStage::saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept
 {
     // Interleaved (at the oversampled rate), right is left + 1 and a sample of both
     // channels is one frame of two floats.
@@ -441,7 +441,6 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     const FeedbackExpansion expansion (static_cast<double> (curveScale), static_cast<double> (feedbackAmount),
                                        static_cast<double> (feedbackSmoothing), curveOffset);
     const auto keep = expansion.keep;
-    const auto tanhOf = WideVectors::isEnabled() ? tanhOfPieceWide : tanhOfPieceBaseline;
 
     const auto pre = StereoBiquad::of (preEmphasis), de = StereoBiquad::of (deEmphasis);
     auto fb = pairOf (feedbackState);
@@ -499,7 +498,7 @@ ORVANE_QUAD_INLINE void SilkStage::saturate (float* left, float* right, size_t n
     {
         auto& piece = pieces[current];
         auto& nextPiece = pieces[1 - current];
-        tanhOf (piece, length);
+        tanhOfPiece (piece, length);
 
         const auto nextStart = start + length;
         const auto nextLength = std::min (saturatorPiece, numSamples - nextStart);

@@ -4,9 +4,6 @@
 
 #include "dsp/BiquadCoefficients.h"
 #include "dsp/PolyphaseOversampler.h"
-#include "dsp/SimdPair.h"
-#include "dsp/SimdQuad.h"
-#include "dsp/WideVectors.h"
 
 #include <array>
 #include <memory>
@@ -114,9 +111,10 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    ORVANE_DECLARE_WIDE_VARIANTS (void, processChunk, (juce::dsp::AudioBlock<float> & block))
     template <bool emphasised, bool interleaved>
-    ORVANE_QUAD_INLINE void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
+    void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
+    void finishChunk (float* left, float* right, size_t numSamples, size_t numChannels, float compensation,
+                      float blockAmount) noexcept;
 
     double sampleRate = 44100.0;
     double oversampledRate = 88200.0;

@@ -22,14 +22,14 @@ struct StereoBiquad
     DoublePair b0, b1, b2, a1, a2;
 
     /** The coefficients in both lanes. */
-    static ORVANE_PAIR_INLINE StereoBiquad of (const BiquadCoefficients& c) noexcept
+    static ORVANE_SIMD_INLINE StereoBiquad of (const BiquadCoefficients& c) noexcept
     {
         return { DoublePair::broadcast (c.b0), DoublePair::broadcast (c.b1), DoublePair::broadcast (c.b2),
                  DoublePair::broadcast (c.a1), DoublePair::broadcast (c.a2) };
     }
 
     /** Filters one sample of each channel; s1 and s2 are the two states. */
-    ORVANE_PAIR_INLINE DoublePair step (DoublePair x, DoublePair& s1, DoublePair& s2) const noexcept
+    ORVANE_SIMD_INLINE DoublePair step (DoublePair x, DoublePair& s1, DoublePair& s2) const noexcept
     {
         const auto y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;

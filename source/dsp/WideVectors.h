@@ -1,13 +1,11 @@
 #pragma once
 
-#include "dsp/SimdQuad.h"
-
 #include <atomic>
+#include <utility>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 /** Compiles a function for AVX2 as well as for the processor baseline; only called
-     when WideVectors::isEnabled(). The SimdQuad operations inlined into such a
-     function work on all four lanes at once. */
+    when WideVectors::isEnabled(). */
  #define ORVANE_WIDE_TARGET __attribute__ ((target ("avx2")))
  #define ORVANE_HAS_WIDE_TARGET 1
 #else
@@ -15,31 +13,26 @@
  #define ORVANE_HAS_WIDE_TARGET 0
 #endif
 
-/** Declares, in a class, the two variants of `name` and the forced-inline `nameBody`
-    they both run; ORVANE_DEFINE_WIDE_VARIANTS defines them. */
-#define ORVANE_DECLARE_WIDE_VARIANTS(ReturnType, name, parameters) \
- ReturnType name##Wide parameters noexcept;                        \
- ReturnType name##Baseline parameters noexcept;                    \
- ORVANE_QUAD_INLINE ReturnType name##Body parameters noexcept;
-
-/** Defines Class::name as a call of the AVX2 variant when WideVectors::isEnabled(),
-    else of the baseline one; both variants run Class::nameBody, the one compiled for
-    AVX2 with its shorter instruction forms. */
-#define ORVANE_DEFINE_WIDE_VARIANTS(Class, ReturnType, name, parameters, arguments)                   \
- ReturnType Class::name parameters noexcept                                                           \
- {                                                                                                    \
-  return WideVectors::isEnabled() ? name##Wide arguments : name##Baseline arguments;                  \
- }                                                                                                    \
- ORVANE_WIDE_TARGET ReturnType Class::name##Wide parameters noexcept { return name##Body arguments; } \
- ReturnType Class::name##Baseline parameters noexcept { return name##Body arguments; }
+#if defined(__GNUC__)
+ #define ORVANE_FLATTEN __attribute__ ((flatten))
+#else
+ #define ORVANE_FLATTEN
+#endif
 
 /**
-    Whether the processing blocks use their AVX2 variants. The processor baseline
-    (SSE2 on x86-64) is what the plug-in is built for; where the running processor
-    has AVX2, the blocks' loops run in variants compiled for it, with its shorter
-    instruction forms and, for SimdQuad values, four lanes in one register. FMA is not
-    used: both variants do the same IEEE operations in the same order and give the
-    same numbers bit for bit; the switch exists so that tests can show that.
+    Whether the processing blocks use their AVX2 variants, and the one place where the
+    choice is made. The processor baseline (SSE2 on x86-64) is what the plug-in is
+    built for; where the running processor has AVX2, a block's loop runs in a variant
+    compiled for it, with its shorter instruction forms and, for SimdQuad<double>
+    values, four lanes in one register. FMA is not used: both variants do the same
+    IEEE operations in the same order and give the same numbers bit for bit; the
+    switch exists so that tests can show that.
+
+    A block dispatches once, at its entry: WideVectors::run<&Class::loop> (*this, ...)
+    calls the member function `loop` in one of two functions, one compiled for AVX2
+    and one for the baseline, into each of which everything `loop` calls is inlined
+    (so the AVX2 one reaches down to the last vector operation). Nothing below the
+    entry chooses again. Only source files include this header.
 */
 class WideVectors
 {
@@ -53,8 +46,31 @@ public:
     /** Switches the AVX2 variants on (where available) or off, for comparisons in tests. */
     static void setEnabled (bool shouldBeEnabled) noexcept;
 
+    /** Calls (object.*loop) (arguments...) in its AVX2 variant when isEnabled(), else
+        in its baseline one, and returns what it returns. */
+    template <auto loop, typename Object, typename... Arguments>
+    static auto run (Object& object, Arguments&&... arguments) noexcept
+    {
+        if (isEnabled())
+            return runWide<loop> (object, std::forward<Arguments> (arguments)...);
+
+        return runBaseline<loop> (object, std::forward<Arguments> (arguments)...);
+    }
+
 private:
     WideVectors() = delete;
+
+    template <auto loop, typename Object, typename... Arguments>
+    ORVANE_WIDE_TARGET ORVANE_FLATTEN static auto runWide (Object& object, Arguments&&... arguments) noexcept
+    {
+        return (object.*loop) (std::forward<Arguments> (arguments)...);
+    }
+
+    template <auto loop, typename Object, typename... Arguments>
+    ORVANE_FLATTEN static auto runBaseline (Object& object, Arguments&&... arguments) noexcept
+    {
+        return (object.*loop) (std::forward<Arguments> (arguments)...);
+    }
 
     static std::atomic<bool> enabled;
 };

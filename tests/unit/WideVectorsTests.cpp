@@ -37,7 +37,7 @@ namespace
     };
 
     template <typename V>
-    ORVANE_QUAD_INLINE V apply (Function f, V x) noexcept
+    ORVANE_SIMD_INLINE V apply (Function f, V x) noexcept
     {
         switch (f)
         {
@@ -52,13 +52,13 @@ namespace
     ORVANE_WIDE_TARGET void quadsWide (Function f, const double* in, double* out, size_t n) noexcept
     {
         for (size_t i = 0; i < n; i += 4)
-            apply (f, SimdQuad::loadFrame (in + i)).storeFrame (out + i);
+            apply (f, SimdQuad<double>::loadFrame (in + i)).storeFrame (out + i);
     }
 
     void quadsBaseline (Function f, const double* in, double* out, size_t n) noexcept
     {
         for (size_t i = 0; i < n; i += 4)
-            apply (f, SimdQuad::loadFrame (in + i)).storeFrame (out + i);
+            apply (f, SimdQuad<double>::loadFrame (in + i)).storeFrame (out + i);
     }
 
     void pairs (Function f, const double* in, double* out, size_t n) noexcept
