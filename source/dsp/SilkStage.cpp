@@ -25,42 +25,17 @@ namespace
     // Below this amount the stage counts as adding nothing audible to the display.
     constexpr float addedSignalThreshold = 0.0001f;
 
-    // The saturator curve: tanh of a scaled, biased input. The bias makes the curve
-    // asymmetric (even harmonics); subtracting its value at zero and dividing by the
-    // scale gives a curve through 0 with a slope close to the drive.
-    constexpr float curveScale = 0.6f;
-    constexpr float curveBias = 0.25f;
-
     // The curve's value at zero input. Computed once at load time, not on first use,
     // so that the audio thread never waits on a static initialisation guard.
     // With the same tanh as the curve itself, so that silence in is exactly silence out.
-    const double curveOffset = FastMath::tanh (static_cast<double> (curveScale) * static_cast<double> (curveBias));
-
-    constexpr double dcTrackerHz = 20.0;
-    constexpr double dcBlockerHz = 8.0;
-
-    // Emphasis: a +6 dB shelf in front of the saturator and the mirrored -6 dB shelf
-    // after it, so that only the saturation, not the level, of the region changes.
-    constexpr float emphasisDb = 6.0f;
-    constexpr float emphasisQ = 0.6f;
-    constexpr float airHz = 3000.0f;
-    constexpr float bodyHz = 300.0f;
-
-    // The fixed console shelves at the host rate.
-    constexpr float consoleLowHz = 50.0f;
-    constexpr float consoleLowQ = 0.7f;
-    constexpr float consoleLowDb = 0.5f;
-    constexpr float consoleHighQ = 0.5f;
-    constexpr float consoleHighDb = -0.7f;
-    constexpr float consoleHighMaxHz = 18000.0f;
-    constexpr float consoleHighRateFraction = 0.4f;
+    const double curveOffset = FastMath::tanh (static_cast<double> (SilkStage::curveScale) * static_cast<double> (SilkStage::curveBias));
 
     constexpr int dryDelayMask = SilkStage::dryDelaySize - 1;
     static_assert ((SilkStage::dryDelaySize & dryDelayMask) == 0, "the ring is indexed with a mask");
 
     double dcTrackerCoefficientFor (double rate) noexcept
     {
-        return std::exp (-juce::MathConstants<double>::twoPi * dcTrackerHz / rate);
+        return std::exp (-juce::MathConstants<double>::twoPi * SilkStage::dcTrackerHz / rate);
     }
 }
 

@@ -51,6 +51,32 @@ public:
     /** Highest oversampling index: one per oversampler stage, 3 is 8x. */
     static constexpr int maximumOsIndex = PolyphaseOversampler::maximumStages;
 
+    /** The saturator curve: tanh of a scaled, biased input. The bias makes the curve
+        asymmetric (even harmonics); subtracting its value at zero and dividing by the
+        scale gives a curve through 0 with a slope close to the drive. */
+    static constexpr float curveScale = 0.6f, curveBias = 0.25f;
+
+    /** Share of the curve's smoothed output fed back into its input, and the
+        one-pole smoothing of that feedback. */
+    static constexpr float feedbackAmount = 0.08f, feedbackSmoothing = 0.6f;
+
+    /** Corner of the tracker that removes the curve's slow offset (at the saturator's
+        rate), and of the DC blocker after the console shelves (at the host rate). */
+    static constexpr double dcTrackerHz = 20.0, dcBlockerHz = 8.0;
+
+    /** Emphasis: a +6 dB shelf in front of the saturator and the mirrored -6 dB shelf
+        after it, so that only the saturation, not the level, of the region changes;
+        a high shelf at airHz in "Air", a low shelf at bodyHz in "Body". */
+    static constexpr float emphasisDb = 6.0f, emphasisQ = 0.6f, airHz = 3000.0f, bodyHz = 300.0f;
+
+    /** The fixed console low shelf at the host rate. */
+    static constexpr float consoleLowHz = 50.0f, consoleLowQ = 0.7f, consoleLowDb = 0.5f;
+
+    /** The fixed console high shelf at the host rate, at consoleHighRateFraction of the
+        rate but never above consoleHighMaxHz. */
+    static constexpr float consoleHighQ = 0.5f, consoleHighDb = -0.7f, consoleHighMaxHz = 18000.0f,
+                           consoleHighRateFraction = 0.4f;
+
     /** Unprepared: no oversamplers, process() does nothing until prepare(). */
     SilkStage();
 
@@ -126,8 +152,6 @@ private:
     // float rounding becomes audible-level noise (about -80 dB) and makes the
     // output depend on the last bit of everything before it.
     double dcBlockerCoefficient = 0.999;
-    static constexpr float feedbackAmount = 0.08f;
-    static constexpr float feedbackSmoothing = 0.6f;
     double dcTrackerCoefficient = 0.0;
     std::array<double, 2> dcTrackerState {};
 

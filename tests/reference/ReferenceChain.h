@@ -2,57 +2,56 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "reference/CompressorLimiter.h"
-#include "reference/Filters.h"
-#include "reference/ParametricEQ.h"
-#include "reference/SilkStage.h"
-#include "dsp/StereoStage.h"
+#include <memory>
 
 namespace reference
 {
     /**
-    The channel strip's signal path written the straightforward way: every stage
-    sample by sample with the framework's filters, oversamplers and the standard
-    library's tanh, log10 and pow, exactly as the product first shipped it. The
-    optimised processor must keep producing the same audio (to within 1e-6), and
-    this is what it is compared with.
+        The channel strip's signal path written the plain way, for the tests that
+        compare the optimised processor with it: one sample at a time through each
+        stage, on the framework's biquads, state-variable filter and oversamplers
+        and the standard library's tanh, log10, pow and exp. It computes in double
+        precision except in two places the product runs in single precision: the
+        compressor's detector, whose one-pole recursions carry their rounding along
+        (a double-precision detector lands up to 3e-5 away), and the short stereo
+        stage.
 
-    It reads the parameters from a processor's value tree state, once per block, the
-    way the processor does. Meters and bypass are not modelled. The stereo stage and
-    the channel tolerances were never rewritten, so it uses the product's own.
-*/
+        The filters are designed with the framework's Audio EQ Cookbook makers, not
+        with the product's designer, so that a slip in either shows as a difference.
+        What the controls mean (the equaliser's band plan, the Silk stage's drive and
+        mix, the analog channel's tolerances, the oversampling choice) and the
+        tuning constants are taken from the product's headers, not restated here.
+
+        It reads the parameters from a processor's value tree state once per block,
+        as the processor does. Meters, the bypass delay and the input guard (which
+        only repairs non-finite or absurdly loud input) are not modelled; mono and
+        stereo are, as the processor's buses allow.
+    */
     class Chain
     {
     public:
         /** Reads its parameters from this state (the IDs of the product's layout). */
         explicit Chain (juce::AudioProcessorValueTreeState& state);
 
-        /** As the processor's prepareToPlay: channel count 1 or 2, the host's largest
-        block, and whether the render is offline (osOffline then applies). */
+        /** Frees the stages. */
+        ~Chain();
+
+        /** As the processor's prepareToPlay: one or two channels, the host's largest
+            block, and whether the render is offline (osOffline then applies). Every
+            state starts from silence. */
         void prepare (double sampleRate, int numChannels, int maximumBlockSize, bool nonRealtime);
 
-        /** Processes one block in place; at most the prepared block size. */
+        /** Processes one block of at most the prepared size in place. */
         void process (juce::AudioBuffer<float>& buffer);
 
-        /** The latency of the oversampler in use, in samples. */
-        int getLatencySamples() const noexcept { return silk.getLatencySamples(); }
+        /** The latency of the oversampler in use, in samples at the host rate. */
+        int getLatencySamples() const noexcept;
 
     private:
-        void updateParameters();
-        float value (const char* id) const;
+        struct Path;
 
         juce::AudioProcessorValueTreeState& state;
-        bool nonRealtime = false;
-
-        reference::Filters filters;
-        reference::ParametricEQ equaliser;
-        reference::CompressorLimiter compressor;
-        reference::SilkStage silk;
-        StereoStage stereo;
-
-        juce::SmoothedValue<float> inputGain { 1.0f }, outputGain { 1.0f };
-        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> channelTrim { 1.0f };
-        float polaritySign = 1.0f;
+        std::unique_ptr<Path> path;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Chain)
     };
