@@ -184,12 +184,23 @@ namespace
     constexpr size_t pieceLength = 64;
 }
 
-void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
+// The curve's constants for the block's threshold.
+struct CompressorLimiter::Curve : CurveConstants
 {
-    WideVectors::run<&CompressorLimiter::compress> (*this, block);
-}
+};
 
-void CompressorLimiter::compress (juce::dsp::AudioBlock<float>& block) noexcept
+// Both channels' detectors side by side, each lane with the arithmetic of one
+// channel, carried from piece to piece of a block.
+struct CompressorLimiter::Detectors
+{
+    FloatPair lowPass, square, env, fast, slow;
+
+    // The largest envelope the curve saw: the curve only rises, so its reduction is
+    // the block's largest.
+    DoublePair loudest;
+};
+
+void CompressorLimiter::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), static_cast<size_t> (maxChannels));
     const auto numSamples = block.getNumSamples();
@@ -199,112 +210,60 @@ void CompressorLimiter::compress (juce::dsp::AudioBlock<float>& block) noexcept
 
     if (numChannels > 0 && numSamples > 0)
     {
-        // Both channels' detectors run side by side, each lane with the arithmetic of
-        // one channel; a mono block runs its channel in both lanes and keeps lane 0.
+        // A mono block runs its channel in both lanes and keeps lane 0.
         auto* const left = block.getChannelPointer (0);
         auto* const right = numChannels > 1 ? block.getChannelPointer (1) : left;
         const bool stereo = numChannels > 1;
-
-        const auto k = FloatPair::broadcast (sideChainCoeff), oneMinusK = FloatPair::broadcast (1.0f - sideChainCoeff);
-        const auto d = FloatPair::broadcast (detectorCoeff), oneMinusD = FloatPair::broadcast (1.0f - detectorCoeff);
-        const auto a = FloatPair::broadcast (attackCoeff), oneMinusA = FloatPair::broadcast (1.0f - attackCoeff);
-        const auto r1 = FloatPair::broadcast (fastReleaseCoeff), oneMinusR1 = FloatPair::broadcast (1.0f - fastReleaseCoeff);
-        const auto r2 = FloatPair::broadcast (slowReleaseCoeff), oneMinusR2 = FloatPair::broadcast (1.0f - slowReleaseCoeff);
-        const auto fastShare = FloatPair::broadcast (fastReleaseShare), slowShare = FloatPair::broadcast (slowReleaseShare);
-
         const auto threshold = static_cast<double> (thresholdDb + thresholdOffsetDb);
-        const auto curve = curveConstantsFor (threshold);
-        const auto makeup = FloatPair::broadcast (makeupGain);
-        const bool filterDetector = sideChainOn, linked = link;
-
-        // The largest envelope the curve saw: the curve only rises, so its reduction is
-        // the block's largest.
-        auto loudest = DoublePair::broadcast (0.0);
+        const Curve curve { curveConstantsFor (threshold) };
 
         // For a mono block both lanes start from channel 0's states, so that the
         // second lane repeats the first.
         const size_t second = stereo ? 1 : 0;
-        auto lowPass = FloatPair::load (&sideChainLowPass[0], &sideChainLowPass[second]);
-        auto square = FloatPair::load (&meanSquare[0], &meanSquare[second]);
-        auto env = FloatPair::load (&envelope[0], &envelope[second]);
-        auto fast = FloatPair::load (&fastEnvelope[0], &fastEnvelope[second]);
-        auto slow = FloatPair::load (&slowEnvelope[0], &slowEnvelope[second]);
+        Detectors d { FloatPair::load (&sideChainLowPass[0], &sideChainLowPass[second]),
+                      FloatPair::load (&meanSquare[0], &meanSquare[second]),
+                      FloatPair::load (&envelope[0], &envelope[second]),
+                      FloatPair::load (&fastEnvelope[0], &fastEnvelope[second]),
+                      FloatPair::load (&slowEnvelope[0], &slowEnvelope[second]),
+                      DoublePair::broadcast (0.0) };
 
+        // Each piece in two passes: the detectors' feedback loop over the piece, then
+        // the curve over its envelopes and the gains onto the samples. The two passes
+        // are separate loops (each with the processor's registers to itself); the
+        // curve's values do not depend on each other, so they overlap in the processor.
         alignas (32) std::array<double, 2 * pieceLength + 2> envelopes;
 
         for (size_t start = 0; start < numSamples; start += pieceLength)
         {
             const auto length = std::min (pieceLength, numSamples - start);
-            auto* const l = left + start;
-            auto* const r = right + start;
-
-            for (size_t n = 0; n < length; ++n)
-            {
-                auto x = FloatPair::load (l + n, r + n);
-
-                if (filterDetector)
-                {
-                    lowPass = k * lowPass + oneMinusK * x;
-                    x = x - lowPass;
-                }
-
-                square = d * square + oneMinusD * x * x;
-                const auto rms = FloatPair::sqrt (square);
-
-                const auto attacking = FloatPair::greaterThan (rms, env);
-                const auto attacked = a * fast + oneMinusA * rms;
-                const auto releasedFast = r1 * fast + oneMinusR1 * rms;
-                const auto releasedSlow = r2 * slow + oneMinusR2 * rms;
-
-                fast = FloatPair::select (attacking, attacked, releasedFast);
-                slow = FloatPair::select (attacking, attacked, releasedSlow);
-                env = FloatPair::select (attacking, attacked, fastShare * releasedFast + slowShare * releasedSlow);
-
-                // Linked, both channels take the larger reduction, that of the larger envelope.
-                auto e = env.toDouble();
-
-                if (linked)
-                    e = DoublePair::broadcast (std::max (e.lane0(), e.lane1()));
-
-                loudest = DoublePair::max (loudest, e);
-                e.storeFrame (&envelopes[2 * n]);
-            }
-
-            if ((length & 1) != 0)
-                DoublePair::broadcast (0.0).storeFrame (&envelopes[2 * length]);
-
-            gainsOfPiece (envelopes.data(), length, curve);
-
-            for (size_t n = 0; n < length; ++n)
-            {
-                const auto gains = FloatPair::fromDouble (DoublePair::loadFrame (&envelopes[2 * n])) * makeup;
-                (FloatPair::load (l + n, r + n) * gains).store (l + n, r + n);
-            }
+            WideVectors::run<&CompressorLimiter::detect> (*this, d, left + start, right + start, length, envelopes.data());
+            WideVectors::run<&CompressorLimiter::applyCurve> (*this, curve, left + start, right + start, length,
+                                                              envelopes.data());
         }
 
-        const auto reductions = reductionFor (loudest, threshold);
+        const auto reductions = reductionFor (d.loudest, threshold);
         blockMax = { reductions.lane0(), stereo ? reductions.lane1() : reductions.lane0() };
         blockMaxAll = std::max (blockMax[0], blockMax[1]);
 
-        if (linked)
+        if (link)
             blockMax = { blockMaxAll, blockMaxAll };
 
         // A mono block keeps the lane of its own channel only.
         if (stereo)
         {
-            lowPass.store (&sideChainLowPass[0], &sideChainLowPass[1]);
-            square.store (&meanSquare[0], &meanSquare[1]);
-            env.store (&envelope[0], &envelope[1]);
-            fast.store (&fastEnvelope[0], &fastEnvelope[1]);
-            slow.store (&slowEnvelope[0], &slowEnvelope[1]);
+            d.lowPass.store (&sideChainLowPass[0], &sideChainLowPass[1]);
+            d.square.store (&meanSquare[0], &meanSquare[1]);
+            d.env.store (&envelope[0], &envelope[1]);
+            d.fast.store (&fastEnvelope[0], &fastEnvelope[1]);
+            d.slow.store (&slowEnvelope[0], &slowEnvelope[1]);
         }
         else
         {
-            sideChainLowPass[0] = lowPass.lane0();
-            meanSquare[0] = square.lane0();
-            envelope[0] = env.lane0();
-            fastEnvelope[0] = fast.lane0();
-            slowEnvelope[0] = slow.lane0();
+            sideChainLowPass[0] = d.lowPass.lane0();
+            meanSquare[0] = d.square.lane0();
+            envelope[0] = d.env.lane0();
+            fastEnvelope[0] = d.fast.lane0();
+            slowEnvelope[0] = d.slow.lane0();
         }
     }
 
@@ -316,4 +275,73 @@ void CompressorLimiter::compress (juce::dsp::AudioBlock<float>& block) noexcept
     grAll = smooth (grAll, blockMaxAll);
     grChannel[0] = smooth (grChannel[0], blockMax[0]);
     grChannel[1] = smooth (grChannel[1], numChannels >= 2 ? blockMax[1] : blockMax[0]);
+}
+
+void CompressorLimiter::detect (Detectors& detectors, const float* left, const float* right, size_t length,
+                                double* envelopes) noexcept
+{
+    const auto k = FloatPair::broadcast (sideChainCoeff), oneMinusK = FloatPair::broadcast (1.0f - sideChainCoeff);
+    const auto d = FloatPair::broadcast (detectorCoeff), oneMinusD = FloatPair::broadcast (1.0f - detectorCoeff);
+    const auto a = FloatPair::broadcast (attackCoeff), oneMinusA = FloatPair::broadcast (1.0f - attackCoeff);
+    const auto r1 = FloatPair::broadcast (fastReleaseCoeff), oneMinusR1 = FloatPair::broadcast (1.0f - fastReleaseCoeff);
+    const auto r2 = FloatPair::broadcast (slowReleaseCoeff), oneMinusR2 = FloatPair::broadcast (1.0f - slowReleaseCoeff);
+    const auto fastShare = FloatPair::broadcast (fastReleaseShare), slowShare = FloatPair::broadcast (slowReleaseShare);
+    const bool filterDetector = sideChainOn, linked = link;
+
+    // The states in registers for the piece.
+    auto lowPass = detectors.lowPass, square = detectors.square, env = detectors.env;
+    auto fast = detectors.fast, slow = detectors.slow;
+    auto loudest = detectors.loudest;
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        auto x = FloatPair::load (left + n, right + n);
+
+        if (filterDetector)
+        {
+            lowPass = k * lowPass + oneMinusK * x;
+            x = x - lowPass;
+        }
+
+        square = d * square + oneMinusD * x * x;
+        const auto rms = FloatPair::sqrt (square);
+
+        const auto attacking = FloatPair::greaterThan (rms, env);
+        const auto attacked = a * fast + oneMinusA * rms;
+        const auto releasedFast = r1 * fast + oneMinusR1 * rms;
+        const auto releasedSlow = r2 * slow + oneMinusR2 * rms;
+
+        fast = FloatPair::select (attacking, attacked, releasedFast);
+        slow = FloatPair::select (attacking, attacked, releasedSlow);
+        env = FloatPair::select (attacking, attacked, fastShare * releasedFast + slowShare * releasedSlow);
+
+        // Linked, both channels take the larger reduction, that of the larger envelope.
+        auto e = env.toDouble();
+
+        if (linked)
+            e = DoublePair::broadcast (std::max (e.lane0(), e.lane1()));
+
+        loudest = DoublePair::max (loudest, e);
+        e.storeFrame (envelopes + 2 * n);
+    }
+
+    // An odd piece has one more (silent) sample for the curve's two-sample steps.
+    if ((length & 1) != 0)
+        DoublePair::broadcast (0.0).storeFrame (envelopes + 2 * length);
+
+    detectors = { lowPass, square, env, fast, slow, loudest };
+}
+
+void CompressorLimiter::applyCurve (const Curve& curve, float* left, float* right, size_t length,
+                                    double* envelopes) noexcept
+{
+    gainsOfPiece (envelopes, length, curve);
+
+    const auto makeup = FloatPair::broadcast (makeupGain);
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto gains = FloatPair::fromDouble (DoublePair::loadFrame (envelopes + 2 * n)) * makeup;
+        (FloatPair::load (left + n, right + n) * gains).store (left + n, right + n);
+    }
 }

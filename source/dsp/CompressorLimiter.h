@@ -97,7 +97,10 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
-    void compress (juce::dsp::AudioBlock<float>& block) noexcept;
+    struct Detectors;
+    struct Curve;
+    void detect (Detectors& detectors, const float* left, const float* right, size_t length, double* envelopes) noexcept;
+    void applyCurve (const Curve& curve, float* left, float* right, size_t length, double* envelopes) noexcept;
     float fs() const noexcept { return static_cast<float> (sampleRate); }
     void updateReleaseCoefficients() noexcept;
 
