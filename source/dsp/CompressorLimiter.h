@@ -97,6 +97,8 @@ public:
     float getEnvelope (int channel) const noexcept { return envelope[static_cast<size_t> (channel)]; }
 
 private:
+    // The two loops of each piece of a block, which process() runs through
+    // WideVectors::run (their types are defined with them, in the source file).
     struct Detectors;
     struct Curve;
     void detect (Detectors& detectors, const float* left, const float* right, size_t length, double* envelopes) noexcept;

@@ -51,7 +51,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    void filter (juce::dsp::AudioBlock<float>& block) noexcept;
+    void filter (juce::dsp::AudioBlock<float>& block) noexcept; // the loop process() runs through WideVectors::run
     void updateCoefficients() noexcept;
 
     float cutoffHz = maxCutoffHz;

@@ -74,7 +74,7 @@ public:
     const std::array<float, 3>& getGainMultipliers() const noexcept { return gainMultipliers; }
 
 private:
-    void equalise (juce::dsp::AudioBlock<float>& block) noexcept;
+    void equalise (juce::dsp::AudioBlock<float>& block) noexcept; // the loop process() runs through WideVectors::run
     void recompute (const EqSettings& settings) noexcept;
 
     double sampleRate = 44100.0;

@@ -55,6 +55,7 @@ public:
     void processDown (float* left, float* right, size_t n) noexcept;
 
 private:
+    // The loops processUp() and processDown() run through WideVectors::run.
     float* upLoop (const float* left, const float* right, size_t n) noexcept;
     void downLoop (float* left, float* right, size_t n) noexcept;
 

@@ -137,6 +137,7 @@ private:
     void updateEmphasis() noexcept;
     void resetEmphasisStates() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    // The chunk's loops, which processChunk() runs through WideVectors::run.
     template <bool emphasised, bool interleaved>
     void saturate (float* left, float* right, size_t numSamples, float drive, float mix) noexcept;
     void finishChunk (float* left, float* right, size_t numSamples, size_t numChannels, float compensation,
