@@ -11,16 +11,19 @@
 // The plug-in in the workstation our Debian users have: Ardour 7, driven headless
 // through its Lua session interpreter with the "None (Dummy)" audio backend.
 //
-// Ardour's headless export corrupts its own heap now and then while the session is
-// torn down, whatever plug-in is loaded. The driver script therefore writes every
-// result, the export included, before it closes the session, and ends its results
-// with a line "done". A run counts by that file alone: its exit status, a crash or a
-// hang after "done" are ignored, and a run that never got there is tried again.
+// Ardour's headless session corrupts its heap now and then, mostly while it is torn
+// down and sometimes during the export (with this plug-in about one run in ten to
+// twenty; a run under valgrind showed no invalid access in the plug-in). The driver script
+// therefore writes every result, the export included, before it closes the session,
+// and ends its results with a line "done". A run counts by that file alone: its exit
+// status, a crash or a hang after "done" are ignored, and a run that never got there
+// is tried again, after a pause (failed runs have come in bursts).
 namespace
 {
     const juce::String pluginUri = ORVANE_LV2_URI;
     const juce::String vst3Name = "Orvane Channel";
-    constexpr int attempts = 3;
+    constexpr int attempts = 6;
+    constexpr int pauseAfterAFailedRunMs = 2000;
     constexpr int runTimeoutSeconds = 120;
 
     bool ardourInstalled()
@@ -160,6 +163,9 @@ namespace
 
         for (int attempt = 0; attempt < attempts && ! outcome.done; ++attempt)
         {
+            if (attempt > 0)
+                juce::Thread::sleep (pauseAfterAFailedRunMs);
+
             if (job.action == "create")
                 folder.deleteRecursively();
 
