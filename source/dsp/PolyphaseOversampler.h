@@ -80,8 +80,8 @@ private:
         };
 
         Filter up, down;
-        std::array<float, 2> downDelay {}; // the delayed path's last output, per channel
-        std::vector<float> buffer;         // this stage's interleaved output
+        alignas (2 * sizeof (float)) std::array<float, 2> downDelay {}; // the delayed path's last output, per channel (one frame)
+        std::vector<float> buffer;                                      // this stage's interleaved output
     };
 
     static float designStage (Stage& stage, float transitionUp, float stopbandUpDb, float transitionDown,
@@ -92,7 +92,10 @@ private:
     float latency = 0.0f;
     float thiranAlpha = 0.0f;
     bool useThiran = false;
-    std::array<float, 2> thiranInput {}, thiranOutput {}; // the Thiran delay's states, per channel
+    // The Thiran delay's states, per channel; read and written as one stereo frame,
+    // which needs the alignment of a double.
+    alignas (2 * sizeof (float)) std::array<float, 2> thiranInput {};
+    alignas (2 * sizeof (float)) std::array<float, 2> thiranOutput {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyphaseOversampler)
 };

@@ -155,13 +155,13 @@ struct SimdPair<float>
         _mm_store_ss (a, v);
     }
 
-    /** Lane 0 = p[0], lane 1 = p[1]: one interleaved stereo frame. */
+    /** Lane 0 = p[0], lane 1 = p[1]: one interleaved stereo frame; p aligned as a double. */
     static ORVANE_SIMD_INLINE SimdPair loadFrame (const float* p) noexcept
     {
         return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))) };
     }
 
-    /** Lane 0 to p[0], lane 1 to p[1]. */
+    /** Lane 0 to p[0], lane 1 to p[1]; p aligned as a double. */
     ORVANE_SIMD_INLINE void storeFrame (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
 
     /** The left lane. */
