@@ -19,6 +19,15 @@
 
 #include <X11/Xlib.h>
 
+// Under callgrind (--collect-atstart=no) only the measured seconds are counted,
+// not the start-up and the decoding; outside valgrind the macro does nothing.
+#if __has_include(<valgrind/callgrind.h>)
+    #include <valgrind/callgrind.h>
+    #define ORVANE_TOGGLE_PROFILER_COLLECTION() CALLGRIND_TOGGLE_COLLECT
+#else
+    #define ORVANE_TOGGLE_PROFILER_COLLECTION()
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -294,6 +303,7 @@ namespace
 
         const auto measure = [seconds] (const char* what, Window* window) {
             pump (1000); // let the displays fill before measuring
+            ORVANE_TOGGLE_PROFILER_COLLECTION();
             const auto cpuBefore = threadCpuMs();
             const auto wallBefore = nowMs();
             const auto paintsBefore = window != nullptr ? window->paints : 0;
@@ -315,6 +325,7 @@ namespace
                 windows.push_back (100.0 * (threadCpuMs() - windowCpu) / (nowMs() - windowWall));
             }
 
+            ORVANE_TOGGLE_PROFILER_COLLECTION();
             const auto cpu = threadCpuMs() - cpuBefore;
             const auto wall = nowMs() - wallBefore;
             std::sort (windows.begin(), windows.end());
