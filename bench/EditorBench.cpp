@@ -22,10 +22,10 @@
 // Under callgrind (--collect-atstart=no) only the measured seconds are counted,
 // not the start-up and the decoding; outside valgrind the macro does nothing.
 #if __has_include(<valgrind/callgrind.h>)
-    #include <valgrind/callgrind.h>
-    #define ORVANE_TOGGLE_PROFILER_COLLECTION() CALLGRIND_TOGGLE_COLLECT
+ #include <valgrind/callgrind.h>
+ #define ORVANE_TOGGLE_PROFILER_COLLECTION() CALLGRIND_TOGGLE_COLLECT
 #else
-    #define ORVANE_TOGGLE_PROFILER_COLLECTION()
+ #define ORVANE_TOGGLE_PROFILER_COLLECTION()
 #endif
 
 #include <algorithm>

@@ -438,20 +438,43 @@ void ChannelPage::paintOverChildren (juce::Graphics& g)
 
     // The glass lies only along the rack's edges, but drawing it anew takes a
     // clip in the shape of the rack on every repaint of any display. It is
-    // drawn once into a layer, and each repaint copies the four edge strips.
+    // drawn once into a layer, and each repaint copies the four edge strips,
+    // one at a time and only where they meet what is repainted: an image drawn
+    // under a clip of several rectangles first has every gap between them cut
+    // out of its whole area, which cost more than the copy itself.
+    // The strips must not overlap: the layer is translucent, and a pixel copied
+    // twice would be shaded twice. The sides run between the top and the bottom.
     const auto a = displayArea;
-    juce::RectangleList<int> strips;
-    strips.add ({ a.getX() - glassMargin, a.getY() - glassMargin, a.getWidth() + 2 * glassMargin, glassTopStrip + glassMargin });
-    strips.add ({ a.getX() - glassMargin, a.getBottom() - glassBottomStrip, a.getWidth() + 2 * glassMargin, glassBottomStrip + glassMargin });
-    strips.add ({ a.getX() - glassMargin, a.getY(), glassLeftStrip + glassMargin, a.getHeight() });
-    strips.add ({ a.getRight() - glassRightStrip, a.getY(), glassRightStrip + glassMargin, a.getHeight() });
+    const auto sidesTop = a.getY() + glassTopStrip;
+    const auto sidesHeight = juce::jmax (a.getHeight() - glassTopStrip - glassBottomStrip, 0);
+    const std::array<juce::Rectangle<int>, 4> strips {
+        juce::Rectangle<int> { a.getX() - glassMargin, a.getY() - glassMargin, a.getWidth() + 2 * glassMargin, glassTopStrip + glassMargin },
+        juce::Rectangle<int> { a.getX() - glassMargin, a.getBottom() - glassBottomStrip, a.getWidth() + 2 * glassMargin, glassBottomStrip + glassMargin },
+        juce::Rectangle<int> { a.getX() - glassMargin, sidesTop, glassLeftStrip + glassMargin, sidesHeight },
+        juce::Rectangle<int> { a.getRight() - glassRightStrip, sidesTop, glassRightStrip + glassMargin, sidesHeight }
+    };
 
     const auto key = static_cast<juce::int64> (a.getX()) | (static_cast<juce::int64> (a.getY()) << 16)
                      | (static_cast<juce::int64> (a.getWidth()) << 32) | (static_cast<juce::int64> (a.getHeight()) << 48);
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (strips);
-    glassLayer.draw (g, getWidth(), getHeight(), key, false, [this] (juce::Graphics& layer) { paintGlass (layer); });
+    for (size_t i = 0; i < strips.size(); ++i)
+    {
+        if (! g.clipRegionIntersects (strips[i]))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (strips[i]);
+
+        // At a scale that puts the edges between device pixels, each clip grows
+        // to whole pixels, and a side would share a row with the top or bottom.
+        if (i >= 2)
+        {
+            g.excludeClipRegion (strips[0]);
+            g.excludeClipRegion (strips[1]);
+        }
+
+        glassLayer.draw (g, getWidth(), getHeight(), key, false, [this] (juce::Graphics& layer) { paintGlass (layer); });
+    }
 }
 
 void ChannelPage::paintGlass (juce::Graphics& g)

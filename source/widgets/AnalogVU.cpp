@@ -21,6 +21,10 @@ namespace
     constexpr float bezelSubstituteInset = 7.0f;
     constexpr float movementGap = 6.0f;
 
+    // The pivot sits this many plate heights below the plate's top, and the
+    // needle and the scale's arc reach this many plate heights from it.
+    constexpr float pivotDepth = 1.22f, needleReach = 1.10f;
+
     const juce::Colour plateTop { 0xfff0e4c0 }, plateBottom { 0xffe6d6a4 };
     const juce::Colour scaleInk { 0xff6b5a32 }, arcInk { 0xff7a6b42 }, red { 0xffb03030 };
     const juce::Colour bezelTop { 0xff33363c }, bezelBottom { 0xff0b0d11 };
@@ -77,7 +81,49 @@ void AnalogVU::setLevels (float left, float right)
 {
     needle[0] += ballistics * (left - needle[0]);
     needle[1] += ballistics * (right - needle[1]);
-    repaint();
+
+    // Only the needles move, and a needle crosses a small part of the plate: a
+    // tick repaints where each was and where it is now, rather than the whole
+    // meter. Everything under and over them comes from the cached layers, so
+    // those pixels are the same either way.
+    const auto areas = movements();
+    const std::array<float, 2> angles { angleForVu (vuFor (needle[0])), angleForVu (vuFor (needle[1])) };
+
+    if (! repaintedAngles.has_value())
+    {
+        repaint();
+    }
+    else
+    {
+        for (size_t i = 0; i < areas.size(); ++i)
+            if (angles[i] != (*repaintedAngles)[i])
+                repaint (needleArea (areas[i], (*repaintedAngles)[i]).getUnion (needleArea (areas[i], angles[i])));
+    }
+
+    repaintedAngles = angles;
+}
+
+juce::Line<float> AnalogVU::needleLine (juce::Rectangle<float> plate, float angle) noexcept
+{
+    // The pivot sits below the plate, so only the upper part of the needle shows.
+    const auto pivot = juce::Point<float> (plate.getCentreX(), plate.getY() + pivotDepth * plate.getHeight());
+    return { pivot, polar (pivot, angle, needleReach * plate.getHeight()) };
+}
+
+juce::Rectangle<int> AnalogVU::needleArea (int channel) const
+{
+    const auto areas = movements();
+    const auto index = static_cast<size_t> (juce::jlimit (0, static_cast<int> (areas.size()) - 1, channel));
+    return needleArea (areas[index], angleForVu (vuFor (needle[index])));
+}
+
+juce::Rectangle<int> AnalogVU::needleArea (juce::Rectangle<float> movement, float angle) const
+{
+    // The needle is two pixels wide and its edges are smoothed over one more.
+    constexpr float reach = 3.0f;
+    const auto plate = plateAreaFor (movement);
+    const auto line = needleLine (plate, angle);
+    return juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (reach).getIntersection (plate.expanded (reach)).getSmallestIntegerContainer();
 }
 
 float AnalogVU::angleForVu (float vu) noexcept
@@ -166,15 +212,15 @@ void AnalogVU::paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, 
     juce::Path plate;
     plate.addRoundedRectangle (r, corner);
 
-    const auto pivot = juce::Point<float> (x + w / 2.0f, y + 1.22f * h);
-    const auto radius = 1.10f * h;
+    const auto pivot = needleLine (r, 0.0f).getStart();
+    const auto radius = needleReach * h;
 
     if (layer == Layer::needle)
     {
         // Under the same clip as the plate it lies on.
         g.reduceClipRegion (plate);
         g.setColour (red);
-        g.drawLine (juce::Line<float> (pivot, polar (pivot, angleForVu (vuFor (needleDb)), radius)), 2.0f);
+        g.drawLine (needleLine (r, angleForVu (vuFor (needleDb))), 2.0f);
         return;
     }
 

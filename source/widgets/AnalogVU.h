@@ -5,6 +5,7 @@
 #include "widgets/CachedLayer.h"
 
 #include <array>
+#include <optional>
 
 /**
     A moving-coil VU meter: a backlit plate with a printed scale from -20 to +3 VU,
@@ -35,7 +36,8 @@ public:
     void setReferenceDb (float newReferenceDb);
 
     /** One smoothing step of both needles towards these values (dBFS, or dB of
-        reduction for the gain-reduction source), then a repaint. */
+        reduction for the gain-reduction source), then a repaint of where each
+        needle was and is now. */
     void setLevels (float left, float right);
 
     /** One or two movements, each plate, scale, needle and bezel. */
@@ -52,6 +54,10 @@ public:
     int getSource() const noexcept { return source; }
     float getReferenceDb() const noexcept { return referenceDb; }
     bool isStereo() const noexcept { return stereo; }
+
+    /** Every pixel the needle of a channel (0 or 1) touches where it stands now:
+        a tick repaints this area before and after the needle moves. */
+    juce::Rectangle<int> needleArea (int channel) const;
 
     /** The movements' rectangles for the current size: one, or (top, bottom). */
     std::vector<juce::Rectangle<float>> movements() const;
@@ -76,6 +82,12 @@ private:
     };
 
     juce::Rectangle<float> plateAreaFor (juce::Rectangle<float> movement) const;
+
+    // The needle from its pivot (below the plate) to its tip, for a plate.
+    static juce::Line<float> needleLine (juce::Rectangle<float> plate, float angle) noexcept;
+
+    // Every pixel a needle at this angle touches, within its movement.
+    juce::Rectangle<int> needleArea (juce::Rectangle<float> movement, float angle) const;
     void paintLayer (juce::Graphics& g, Layer layer);
     void paintMovementLayer (juce::Graphics& g, juce::Rectangle<float> r, float needleDb, const juce::String& label, Layer layer);
 
@@ -87,6 +99,10 @@ private:
     int source = 0;
     float referenceDb = -18.0f;
     std::array<float, 2> needle { -60.0f, -60.0f };
+
+    // The needle angles as last repainted, so that the next repaint also clears
+    // where they were; empty until the first.
+    std::optional<std::array<float, 2>> repaintedAngles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalogVU)
 };

@@ -104,7 +104,7 @@ void BarMeter::paintStaticPart (juce::Graphics& g)
     for (int c = 0; c < (stereo ? 2 : 1); ++c)
     {
         g.setColour (Colors::panel);
-        g.fillRoundedRectangle (layout.bar (c), 3.0f);
+        MeterGeometry::fillRoundedRectangle (g, layout.bar (c), 3.0f);
     }
 
     const auto bottom = layout.barTop + layout.barHeight;
@@ -133,7 +133,7 @@ void BarMeter::paint (juce::Graphics& g)
         const auto i = static_cast<size_t> (c);
         const auto cellX = 5.0f + static_cast<float> (c) * cellWidth;
         g.setColour (clip[i] ? Colors::meterHi : Colors::panelLine);
-        g.fillRoundedRectangle (cellX + 1.0f, 6.0f, lamp - 2.0f, rt - 2.0f, 2.0f);
+        MeterGeometry::fillRoundedRectangle (g, { cellX + 1.0f, 6.0f, lamp - 2.0f, rt - 2.0f }, 2.0f);
         g.setColour (clip[i] ? Colors::text.withAlpha (static_cast<juce::uint8> (0xe6)) : Colors::textDim);
         g.drawText (readoutText (hold[i]), juce::Rectangle<float> (cellX + lamp + 1.0f, 5.0f, cellWidth - lamp - 2.0f, rt),
                     juce::Justification::centredRight, true);

@@ -1,5 +1,18 @@
 #include "widgets/CachedLayer.h"
 
+#include <cmath>
+
+namespace
+{
+    // Whether dividing by the scale and multiplying back is exact in floating
+    // point, so that a tile's position lands on whole device pixels.
+    bool isPowerOfTwo (float scale)
+    {
+        int exponent = 0;
+        return scale > 0.0f && juce::approximatelyEqual (std::frexp (scale, &exponent), 0.5f);
+    }
+} // namespace
+
 void CachedLayer::draw (juce::Graphics& g, int width, int height, juce::int64 stateKey, bool opaque,
                         const std::function<void (juce::Graphics&)>& paintLayer)
 {
@@ -19,8 +32,22 @@ void CachedLayer::draw (juce::Graphics& g, int width, int height, juce::int64 st
         key = stateKey;
     }
 
-    if (juce::approximatelyEqual (pixelScale, 1.0f))
-        g.drawImageAt (image, 0, 0);
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pixelScale));
+    const auto toUser = juce::AffineTransform::scale (1.0f / pixelScale);
+
+    if (! isPowerOfTwo (pixelScale))
+    {
+        g.drawImageTransformed (image, toUser);
+        return;
+    }
+
+    // The renderer prepares the whole of an image that lies within the window's
+    // dirty bounds and then cuts every gap between the dirty rectangles out of
+    // it, line by line: for a layer as large as the window that cost many
+    // times the copy itself. Only the part within the clip's bounds is drawn,
+    // from the same pixels at the same whole device pixels.
+    const auto part = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+
+    if (! part.isEmpty())
+        g.drawImageTransformed (image.getClippedImage (part),
+                                juce::AffineTransform::translation (static_cast<float> (part.getX()), static_cast<float> (part.getY())).followedBy (toUser));
 }

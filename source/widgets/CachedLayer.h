@@ -11,7 +11,8 @@
     draw() paints the layer through the given function only when the pixel size
     or the caller's state key has changed since the last time (or after
     invalidate()), and otherwise copies the kept image, which at a pixel scale
-    of 1 is a plain copy without resampling. Drawing into a transparent image
+    of 1 is a plain copy without resampling. At a pixel scale of 1, 2 or 4
+    only the part within the clip's bounds is copied. Drawing into a transparent image
     and compositing it gives the same pixels as drawing directly, up to rounding.
 */
 class CachedLayer

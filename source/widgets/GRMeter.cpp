@@ -46,7 +46,7 @@ void GRMeter::paintStaticPart (juce::Graphics& g)
     for (int c = 0; c < bars; ++c)
     {
         g.setColour (Colors::panel);
-        g.fillRoundedRectangle (layout.bar (c), 3.0f);
+        MeterGeometry::fillRoundedRectangle (g, layout.bar (c), 3.0f);
     }
 
     for (auto db = 0.0f; db <= fullScaleDb; db += scaleStepDb)

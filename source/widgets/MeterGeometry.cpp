@@ -4,6 +4,8 @@
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 
+#include <cmath>
+
 namespace
 {
     // The inner area starts this far in from the component's corner; the bars a
@@ -56,6 +58,41 @@ float MeterGeometry::fraction (float value, float bottom, float top) noexcept
     return juce::jlimit (0.0f, 1.0f, (value - bottom) / (top - bottom));
 }
 
+void MeterGeometry::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    // Between the corners' rows the shape is a plain rectangle, whose sides a
+    // rectangle fill shades exactly as the shape's outline does. Only the rows
+    // of the corners get the shape itself, each band clipped to its rows, so
+    // that the renderer traces no more of the shape than those few rows. The
+    // three parts do not overlap: every pixel is filled once, as the shape
+    // fills it.
+    const auto c = juce::jmin (corner, area.getWidth() / 2.0f, area.getHeight() / 2.0f);
+    const auto whole = area.getSmallestIntegerContainer();
+    const auto straightTop = static_cast<int> (std::ceil (area.getY() + c));
+    const auto straightBottom = static_cast<int> (std::floor (area.getBottom() - c));
+
+    if (area.isEmpty() || straightTop >= straightBottom)
+    {
+        g.fillRoundedRectangle (area, corner);
+        return;
+    }
+
+    const auto straight = juce::Rectangle<int>::leftTopRightBottom (whole.getX(), straightTop, whole.getRight(), straightBottom);
+
+    if (g.clipRegionIntersects (straight))
+        g.fillRect (area.withY (static_cast<float> (straightTop)).withBottom (static_cast<float> (straightBottom)));
+
+    for (const auto& band : { whole.withBottom (straightTop), whole.withTop (straightBottom) })
+    {
+        if (! g.clipRegionIntersects (band))
+            continue;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        g.fillRoundedRectangle (area, corner);
+    }
+}
+
 void MeterGeometry::paintFrame (juce::Graphics& g, int width, int height)
 {
     constexpr float corner = 4.0f;
@@ -63,21 +100,14 @@ void MeterGeometry::paintFrame (juce::Graphics& g, int width, int height)
     const auto outline = juce::Rectangle<float> (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
 
     // A widget drawing its frame beneath its moving parts is clipped to its
-    // inside. Two pixels in from the outline the rounded fill covers every
-    // pixel whole (even at the corners, whose arc passes 1.2 pixels in), and
-    // three pixels in the edge stroke touches none (its arcs reach 2.2 in): a
-    // plain rectangle then gives the same pixels at a fraction of the cost.
-    const auto clip = g.getClipBounds().toFloat();
-    const auto fullyFilled = outline.reduced (2.0f), edgeFree = outline.reduced (3.0f);
+    // inside. Three pixels in from the outline the edge stroke touches no
+    // pixel (its arcs reach 2.2 in), so it is left out there.
+    const auto edgeFree = outline.reduced (3.0f);
 
     g.setColour (frameFill);
+    fillRoundedRectangle (g, outline, corner);
 
-    if (fullyFilled.contains (clip))
-        g.fillRect (clip);
-    else
-        g.fillRoundedRectangle (outline, corner);
-
-    if (! edgeFree.contains (clip))
+    if (! edgeFree.contains (g.getClipBounds().toFloat()))
     {
         g.setColour (frameEdge);
         g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 5.0f, 0.0f), juce::jmax (h - 5.0f, 0.0f), corner, 1.0f);

@@ -30,6 +30,12 @@ struct MeterGeometry
     /** The fraction a value takes of a scale from bottom to top, clamped to 0...1. */
     static float fraction (float value, float bottom, float top) noexcept;
 
+    /** Fills a rounded rectangle with the current colour, the same pixels as
+        Graphics::fillRoundedRectangle, but the rows between its corners as a
+        plain rectangle: a widget that repaints a small moving area 30 times a
+        second would otherwise trace and clip the whole shape each time. */
+    static void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
     /** Draws the dark frame the meters and the displays of the rack sit in. */
     static void paintFrame (juce::Graphics& g, int width, int height);
 

@@ -156,3 +156,53 @@ TEST (AnalogVU, NeedleAndPlateAsAProducerSeesThem)
     settle (stereo, -18.0f, -24.0f);
     pictures::snapshot (stereo, "vu_stereo");
 }
+
+TEST (AnalogVU, ANeedleChangesOnlyPixelsWhereItWasAndWhereItIs)
+{
+    // A tick repaints only where each needle was and is: any pixel it changes
+    // elsewhere would stay stale on screen. From rest to each stop and across,
+    // in mono and stereo, with the art and with the vector substitute.
+    for (const auto images : { true, false })
+    {
+        for (const auto stereo : { false, true })
+        {
+            AnalogVU vu;
+
+            if (! images)
+                vu.setImages ({}, {});
+
+            vu.setSize (187, 200);
+            vu.setStereo (stereo);
+
+            for (const auto& [left, right] : { std::pair { -18.0f, -40.0f }, std::pair { 10.0f, -18.0f }, std::pair { -60.0f, 10.0f } })
+            {
+                juce::RectangleList<int> repainted;
+                const auto channels = stereo ? 2 : 1;
+
+                for (int c = 0; c < channels; ++c)
+                    repainted.add (vu.needleArea (c));
+
+                const auto before = pictures::render (vu);
+                settle (vu, left, right);
+
+                for (int c = 0; c < channels; ++c)
+                    repainted.add (vu.needleArea (c));
+
+                const auto after = pictures::render (vu);
+                int changed = 0, outside = 0;
+
+                for (int y = 0; y < before.getHeight(); ++y)
+                    for (int x = 0; x < before.getWidth(); ++x)
+                        if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                        {
+                            ++changed;
+                            outside += repainted.containsPoint ({ x, y }) ? 0 : 1;
+                        }
+
+                SCOPED_TRACE (juce::String (images ? "art" : "vector") + (stereo ? " stereo " : " mono ") + juce::String (left) + " / " + juce::String (right));
+                EXPECT_GT (changed, 50) << "the needle must move";
+                EXPECT_EQ (outside, 0);
+            }
+        }
+    }
+}

@@ -81,3 +81,64 @@ TEST (CachedLayer, GivesTheSamePixelsAsDrawingDirectlyAtOneAndTwoTimesTheSize)
         EXPECT_LE (worst, 2) << "scale " << scale;
     }
 }
+
+TEST (CachedLayer, UnderAClipOfSeveralRectanglesCopiesExactlyThosePixels)
+{
+    // A widget's repaint clips the layer to a few separate rectangles, at an
+    // offset in the window. Each pixel inside them must be the layer's own (a
+    // part drawn from the wrong place or twice would show), and nothing outside
+    // them may change; at 1.25 times the layer is drawn whole, as before.
+    const juce::Point<int> origin { 7, 5 };
+    const juce::Rectangle<int> pieces[] = { { 0, 0, 30, 12 }, { 50, 3, 40, 50 }, { 10, 40, 25, 25 }, { 94, 90, 6, 10 } };
+    const auto background = juce::Colour (0xff181a1f);
+
+    for (const auto scale : { 1.0f, 2.0f, 1.25f })
+    {
+        const auto size = juce::roundToInt (120 * scale);
+        juce::Image whole (juce::Image::ARGB, size, size, true), clipped (juce::Image::ARGB, size, size, true);
+        CachedLayer layer;
+
+        for (auto* image : { &whole, &clipped })
+        {
+            juce::Graphics g (*image);
+            g.fillAll (background);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (origin);
+
+            if (image == &clipped)
+            {
+                juce::RectangleList<int> clip;
+
+                for (const auto& piece : pieces)
+                    clip.add (piece);
+
+                g.reduceClipRegion (clip);
+            }
+
+            layer.draw (g, 100, 100, 0, false, paintSample);
+        }
+
+        juce::RectangleList<int> inside;
+
+        for (const auto& piece : pieces)
+            inside.add (((piece + origin).toFloat() * scale).getSmallestIntegerContainer());
+
+        int wrongInside = 0, changedOutside = 0;
+
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                // Pixels on a fractional edge of a piece are partly clipped at 1.25.
+                const auto fully = inside.containsRectangle ({ x - 1, y - 1, 3, 3 });
+
+                if (fully && clipped.getPixelAt (x, y) != whole.getPixelAt (x, y))
+                    ++wrongInside;
+
+                if (! inside.containsPoint ({ x, y }) && clipped.getPixelAt (x, y) != background)
+                    ++changedOutside;
+            }
+
+        EXPECT_EQ (wrongInside, 0) << "scale " << scale;
+        EXPECT_EQ (changedOutside, 0) << "scale " << scale;
+    }
+}

@@ -203,3 +203,62 @@ TEST (RepaintArea, APollSeesEveryChangeAfterAPaintAndNothingElse)
     unbound.painted();
     EXPECT_FALSE (unbound.changed());
 }
+
+TEST (RepaintArea, RoundedFillsGiveTheShapesOwnPixels)
+{
+    // Corners of every size against the shape (even larger than half a side),
+    // edges on and between pixels, and clips that take in the middle, the
+    // corners' rows, a side or nothing of it; in an opaque colour, as the
+    // meters use, and a translucent one.
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        float corner;
+    };
+
+    const Case cases[] = {
+        { { 2.0f, 2.0f, 80.0f, 240.0f }, 4.0f },
+        { { 5.3f, 7.6f, 13.45f, 201.7f }, 3.0f },
+        { { 6.0f, 6.0f, 4.6f, 9.0f }, 2.0f },
+        { { 1.5f, 0.25f, 30.0f, 12.0f }, 20.0f },
+        { { 3.7f, 3.1f, 60.2f, 40.9f }, 0.0f },
+        { { 0.0f, 0.0f, 50.0f, 3.0f }, 2.5f },
+    };
+
+    const juce::Rectangle<int> clips[] = { { 0, 0, 100, 250 }, { 8, 20, 30, 40 }, { 0, 0, 100, 5 }, { 0, 3, 7, 200 }, { 90, 0, 10, 10 } };
+
+    for (const auto colour : { juce::Colour (0xff181a1f), juce::Colour (0xc0507090) })
+    {
+        for (const auto& [area, corner] : cases)
+        {
+            for (const auto& clip : clips)
+            {
+                juce::Image expected (juce::Image::ARGB, 100, 250, true), actual (juce::Image::ARGB, 100, 250, true);
+
+                for (auto* image : { &expected, &actual })
+                {
+                    juce::Graphics g (*image);
+                    g.fillAll (juce::Colour (0xff606468));
+                    g.reduceClipRegion (clip);
+                    g.setColour (colour);
+
+                    if (image == &expected)
+                        g.fillRoundedRectangle (area, corner);
+                    else
+                        MeterGeometry::fillRoundedRectangle (g, area, corner);
+                }
+
+                int worst = 0;
+
+                for (int y = 0; y < expected.getHeight(); ++y)
+                    for (int x = 0; x < expected.getWidth(); ++x)
+                        worst = juce::jmax (worst, pictures::distance (expected.getPixelAt (x, y), actual.getPixelAt (x, y)));
+
+                // One level is rounding: the renderer's own shape fill already
+                // shades the last column of a clip one level lighter.
+                EXPECT_LE (worst, 1) << colour.toString() << " " << area.toString() << " corner " << corner << " clip " << clip.toString()
+                                     << ": differs within " << changedPixels (expected, actual).toString();
+            }
+        }
+    }
+}
