@@ -60,7 +60,7 @@ void BarMeter::setPeakLinear (float left, float right)
             clip[c] = true;
     }
 
-    repaintMovingArea();
+    repaintChanges();
 }
 
 void BarMeter::setRmsLinear (float left, float right)
@@ -72,6 +72,43 @@ void BarMeter::setRmsLinear (float left, float right)
         const auto t = levels[c];
         rms[c] = t > rms[c] ? (1.0f - rmsRise) * rms[c] + rmsRise * t : (1.0f - rmsFall) * rms[c] + rmsFall * t;
     }
+
+    repaintChanges();
+}
+
+void BarMeter::repaintChanges()
+{
+    const auto bars = stereo ? 2 : 1;
+    const MeterGeometry layout (getWidth(), getHeight(), bars);
+    auto readoutChanged = false;
+
+    for (size_t c = 0; c < static_cast<size_t> (bars); ++c)
+    {
+        const auto bar = layout.bar (static_cast<int> (c));
+        const auto y = [&bar] (float db) { return bar.getBottom() - MeterGeometry::fraction (db, floorDb, topDb) * bar.getHeight(); };
+        auto top = bar.getBottom(), bottom = bar.getY();
+        auto changed = false;
+
+        for (const auto& [now, before] : { std::pair { peak[c], shown.peak[c] }, std::pair { rms[c], shown.rms[c] }, std::pair { hold[c], shown.hold[c] } })
+        {
+            if (now != before)
+            {
+                top = juce::jmin (top, y (now), y (before));
+                bottom = juce::jmax (bottom, y (now), y (before));
+                changed = true;
+            }
+        }
+
+        if (changed)
+            repaintPart (layout.barRows (static_cast<int> (c), top, bottom));
+
+        readoutChanged = readoutChanged || clip[c] != shown.clip[c] || readoutText (hold[c]) != readoutText (shown.hold[c]);
+    }
+
+    if (readoutChanged)
+        repaintPart (layout.readoutStrip());
+
+    shown = { peak, hold, rms, clip };
 }
 
 void BarMeter::setStereo (bool shouldBeStereo)

@@ -66,11 +66,25 @@ public:
     static juce::String readoutText (float holdDb);
 
 private:
+    // Repaints, per bar, the rows between where its peak, shade and hold line
+    // were last repainted and where they are now, and the readout strip if a
+    // readout or a lamp changed.
+    void repaintChanges();
+
     juce::String label;
     std::array<float, 2> peak { -100.0f, -100.0f }, hold { -100.0f, -100.0f }, rms { -100.0f, -100.0f };
     std::array<int, 2> holdTicks {};
     std::array<bool, 2> clip {};
     bool stereo = false;
+
+    // The readings as last repainted.
+    struct Shown
+    {
+        std::array<float, 2> peak, hold, rms;
+        std::array<bool, 2> clip;
+    };
+
+    Shown shown { peak, hold, rms, clip };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarMeter)
 };

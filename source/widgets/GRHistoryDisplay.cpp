@@ -49,18 +49,37 @@ void GRHistoryDisplay::timerCallback()
     reduction.back() = g;
     level.back() = l;
 
-    repaintMovingArea();
+    // The traces scroll on every tick; the readout is repainted when its text
+    // (and with it its colour) changes.
+    repaintPart (plotArea());
+
+    if (const auto text = readoutText (g); text != shownReadout)
+    {
+        repaintPart (readoutArea());
+        shownReadout = text;
+    }
 }
 
 juce::RectangleList<int> GRHistoryDisplay::movingArea() const
 {
-    // Only the traces and the readout move; the strokes reach a pixel past the plot.
+    juce::RectangleList<int> moving;
+    moving.add (plotArea());
+    moving.add (readoutArea());
+    return moving;
+}
+
+juce::Rectangle<int> GRHistoryDisplay::plotArea() const
+{
+    // The strokes reach a pixel past the plot.
     constexpr int strokeOverhang = 2;
     const auto area = layout();
-    juce::RectangleList<int> moving;
-    moving.add (juce::Rectangle<float> (area.left, area.top, area.width, area.height).getSmallestIntegerContainer().expanded (strokeOverhang));
-    moving.add (juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (area.cw - 8.0f, 0.0f), area.readoutHeight).getSmallestIntegerContainer());
-    return moving;
+    return juce::Rectangle<float> (area.left, area.top, area.width, area.height).getSmallestIntegerContainer().expanded (strokeOverhang);
+}
+
+juce::Rectangle<int> GRHistoryDisplay::readoutArea() const
+{
+    const auto area = layout();
+    return juce::Rectangle<float> (9.0f, 5.0f, juce::jmax (area.cw - 8.0f, 0.0f), area.readoutHeight).getSmallestIntegerContainer();
 }
 
 GRHistoryDisplay::Layout GRHistoryDisplay::layout() const noexcept

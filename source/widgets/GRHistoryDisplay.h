@@ -62,9 +62,16 @@ private:
 
     Layout layout() const noexcept;
 
+    // The traces' plot with the strokes' overhang, and the readout above it.
+    juce::Rectangle<int> plotArea() const;
+    juce::Rectangle<int> readoutArea() const;
+
     std::shared_ptr<MeterState> meterState;
     std::array<float, historyLength> reduction {};
     std::array<float, historyLength> level {};
+
+    // The readout as last repainted: it changes far less often than the traces.
+    juce::String shownReadout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
 };

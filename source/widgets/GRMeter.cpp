@@ -19,7 +19,37 @@ void GRMeter::setGainReduction (float left, float right)
 {
     reduction = { left, right };
 
-    repaintMovingArea();
+    const auto bars = dual ? 2 : 1;
+    const MeterGeometry layout (getWidth(), getHeight(), bars);
+    auto readoutChanged = false;
+
+    for (size_t c = 0; c < static_cast<size_t> (bars); ++c)
+    {
+        if (reduction[c] == shownReduction[c])
+            continue;
+
+        const auto bar = layout.bar (static_cast<int> (c));
+        const auto end = [&bar] (float db) { return bar.getY() + MeterGeometry::fraction (db, 0.0f, fullScaleDb) * bar.getHeight(); };
+        repaintPart (layout.barRows (static_cast<int> (c), end (reduction[c]), end (shownReduction[c])));
+
+        readoutChanged = readoutChanged || readoutText (reduction[c]) != readoutText (shownReduction[c])
+                         || isAudible (reduction[c]) != isAudible (shownReduction[c]);
+    }
+
+    if (readoutChanged)
+        repaintPart (layout.readoutStrip());
+
+    shownReduction = reduction;
+}
+
+juce::String GRMeter::readoutText (float reductionDb)
+{
+    return juce::String (reductionDb, 1);
+}
+
+bool GRMeter::isAudible (float reductionDb) noexcept
+{
+    return reductionDb > audibleReductionDb;
 }
 
 void GRMeter::setDual (bool shouldBeDual)
@@ -72,8 +102,8 @@ void GRMeter::paint (juce::Graphics& g)
     g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
 
     const auto readout = [&g] (float value, juce::Rectangle<float> area) {
-        g.setColour (value > audibleReductionDb ? Colors::accent : Colors::textDim);
-        g.drawText (juce::String (value, 1), area, juce::Justification::centred, true);
+        g.setColour (isAudible (value) ? Colors::accent : Colors::textDim);
+        g.drawText (readoutText (value), area, juce::Justification::centred, true);
     };
 
     if (dual)

@@ -20,7 +20,9 @@ public:
     /** A meter with this label. */
     explicit GRMeter (const juce::String& labelText);
 
-    /** Stores the two reductions (positive dB) and repaints. */
+    /** Stores the two reductions (positive dB) and repaints what they change:
+        the rows between a bar's old and new ends, and the readouts if their
+        text or colour changes. */
     void setGainReduction (float left, float right);
 
     /** Two bars instead of one; repaints when it changes. */
@@ -43,8 +45,14 @@ public:
     bool isDual() const noexcept { return dual; }
 
 private:
+    static juce::String readoutText (float reductionDb);
+    static bool isAudible (float reductionDb) noexcept;
+
     juce::String label;
     std::array<float, 2> reduction {};
+
+    // The reductions as last repainted.
+    std::array<float, 2> shownReduction {};
     bool dual = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)

@@ -15,6 +15,10 @@ namespace
     constexpr float barGap = 3.0f;
     constexpr float scaleLabelHeight = 14.0f;
 
+    // The hold marker sits one pixel above the value it marks, and antialiased
+    // edges reach into the next pixel.
+    constexpr int markerOverhang = 2;
+
     const juce::Colour frameFill { 0xff0a0c0f };
     const juce::Colour frameEdge { 0xff34383f };
 } // namespace
@@ -43,14 +47,22 @@ juce::Rectangle<float> MeterGeometry::bar (int index) const noexcept
 
 juce::RectangleList<int> MeterGeometry::movingArea() const
 {
-    // The hold marker sits one pixel above the value it marks, and antialiased
-    // edges reach into the next pixel.
-    constexpr int overhang = 2;
-
     juce::RectangleList<int> area;
-    area.add (juce::Rectangle<float> (innerInset, innerInset, innerWidth, readoutHeight).getSmallestIntegerContainer());
-    area.add (juce::Rectangle<float> (barInset, barTop, barsWidth, barHeight).getSmallestIntegerContainer().expanded (0, overhang));
+    area.add (readoutStrip());
+    area.add (juce::Rectangle<float> (barInset, barTop, barsWidth, barHeight).getSmallestIntegerContainer().expanded (0, markerOverhang));
     return area;
+}
+
+juce::Rectangle<int> MeterGeometry::readoutStrip() const
+{
+    return juce::Rectangle<float> (innerInset, innerInset, innerWidth, readoutHeight).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> MeterGeometry::barRows (int index, float y1, float y2) const
+{
+    const auto b = bar (index);
+    const auto top = juce::jmax (juce::jmin (y1, y2), b.getY()), bottom = juce::jmin (juce::jmax (y1, y2), b.getBottom());
+    return juce::Rectangle<float>::leftTopRightBottom (b.getX(), top, b.getRight(), bottom).getSmallestIntegerContainer().expanded (0, markerOverhang);
 }
 
 float MeterGeometry::fraction (float value, float bottom, float top) noexcept

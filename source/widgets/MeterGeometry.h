@@ -27,6 +27,14 @@ struct MeterGeometry
         the hold marker's overhang); the scale column and the label stay put. */
     juce::RectangleList<int> movingArea() const;
 
+    /** The rows of a bar from one height to another (in the meter's
+        coordinates), with the hold marker's overhang and the antialiased edges
+        around them: what a reading moving between the two changes. */
+    juce::Rectangle<int> barRows (int index, float y1, float y2) const;
+
+    /** The readout strip at the top. */
+    juce::Rectangle<int> readoutStrip() const;
+
     /** The fraction a value takes of a scale from bottom to top, clamped to 0...1. */
     static float fraction (float value, float bottom, float top) noexcept;
 

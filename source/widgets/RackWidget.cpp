@@ -9,6 +9,8 @@ bool RackWidget::textMayShow (const juce::Graphics& g, juce::Rectangle<float> bo
 
 void RackWidget::paintStillPartBeneath (juce::Graphics& g)
 {
+    pendingRepaint.clear();
+
     if (! staticPartDrawnByParent)
     {
         paintStaticPart (g);
@@ -24,5 +26,11 @@ void RackWidget::paintStillPartBeneath (juce::Graphics& g)
 void RackWidget::repaintMovingArea()
 {
     for (const auto& r : movingArea())
-        repaint (r);
+        repaintPart (r);
+}
+
+void RackWidget::repaintPart (juce::Rectangle<int> area)
+{
+    pendingRepaint.add (area);
+    repaint (area);
 }

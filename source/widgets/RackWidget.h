@@ -24,6 +24,10 @@ public:
         page draws the still part, fills whole. */
     virtual juce::RectangleList<int> movingArea() const = 0;
 
+    /** What updates have asked to repaint since the last paint. A reading
+        repaints only the parts of the moving area it changed. */
+    const juce::RectangleList<int>& getPendingRepaint() const noexcept { return pendingRepaint; }
+
     /** Set by the page once it draws the still part in this widget's stead. */
     bool staticPartDrawnByParent = false;
 
@@ -38,4 +42,10 @@ protected:
 
     /** Repaints the moving area. */
     void repaintMovingArea();
+
+    /** Repaints a part of the moving area. */
+    void repaintPart (juce::Rectangle<int> area);
+
+private:
+    juce::RectangleList<int> pendingRepaint;
 };

@@ -34,7 +34,7 @@ namespace
 
     // Every changed pixel must lie in the repainted area.
     void expectChangesInside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& repainted,
-                              const char* what)
+                              const char* what, int atLeast = 100)
     {
         int changed = 0, outside = 0;
 
@@ -48,9 +48,17 @@ namespace
                         ++outside;
                 }
 
-        EXPECT_GT (changed, 100) << what << ": the change must show";
+        EXPECT_GE (changed, atLeast) << what << ": the change must show";
         EXPECT_EQ (outside, 0) << what << ": changed pixels outside the repainted area, within "
                                << changedPixels (before, after).toString() << " (repainted: " << repainted.getBounds().toString() << ")";
+    }
+
+    // A widget repaints only within its moving area: the editor leaves just
+    // that out of the background it copies.
+    void expectWithin (const juce::RectangleList<int>& repainted, const juce::RectangleList<int>& moving, const char* what)
+    {
+        for (const auto& r : repainted)
+            EXPECT_TRUE (moving.containsRectangle (r)) << what << ": " << r.toString() << " lies outside the moving area";
     }
 
     // The widget painted whole, and painted over its still part drawn first (as
@@ -101,6 +109,9 @@ namespace
 
 TEST (RepaintArea, BarAndGainReductionMetersChangeOnlyWhereTheyRepaint)
 {
+    // Each reading repaints only the rows of a bar it moved and the readouts
+    // it changed: a jump to a clip, the fall after it, the hold line letting
+    // go, and silence.
     for (const auto stereo : { false, true })
     {
         BarMeter meter ("IN");
@@ -108,12 +119,31 @@ TEST (RepaintArea, BarAndGainReductionMetersChangeOnlyWhereTheyRepaint)
         meter.setStereo (stereo);
         meter.setPeakLinear (0.05f, 0.04f);
         meter.setRmsLinear (0.03f, 0.02f);
-        const auto before = pictures::render (meter);
+        const auto moving = MeterGeometry (86, 252, stereo ? 2 : 1).movingArea();
+        auto before = pictures::render (meter);
 
-        // Up to a clip (lamp, readout, hold marker, bars), then far down.
-        meter.setPeakLinear (1.2f, 0.9f);
-        meter.setRmsLinear (0.7f, 0.6f);
-        expectChangesInside (before, pictures::render (meter), MeterGeometry (86, 252, stereo ? 2 : 1).movingArea(), "bar meter");
+        struct Step
+        {
+            float peak, rms;
+            int ticks;
+        };
+
+        for (const auto& step : { Step { 1.2f, 0.7f, 1 }, Step { 0.5f, 0.3f, 1 }, Step { 0.5f, 0.3f, 3 }, Step { 0.0f, 0.0f, 40 } })
+        {
+            for (int tick = 0; tick < step.ticks; ++tick)
+            {
+                meter.setPeakLinear (step.peak, 0.8f * step.peak);
+                meter.setRmsLinear (step.rms, 0.8f * step.rms);
+            }
+
+            const auto repainted = meter.getPendingRepaint();
+            auto after = pictures::render (meter);
+            const auto what = "bar meter, step to peak " + juce::String (step.peak) + " over " + juce::String (step.ticks) + " ticks";
+            expectChangesInside (before, after, repainted, what.toRawUTF8(), 1);
+            expectWithin (repainted, moving, what.toRawUTF8());
+            before = after;
+        }
+
         expectSamePixelsWithTheStillPartDrawnFirst (meter, "bar meter");
     }
 
@@ -123,9 +153,18 @@ TEST (RepaintArea, BarAndGainReductionMetersChangeOnlyWhereTheyRepaint)
         meter.setSize (86, 252);
         meter.setDual (dual);
         meter.setGainReduction (0.0f, 0.0f);
-        const auto before = pictures::render (meter);
-        meter.setGainReduction (12.5f, 19.0f);
-        expectChangesInside (before, pictures::render (meter), MeterGeometry (86, 252, dual ? 2 : 1).movingArea(), "gain-reduction meter");
+        auto before = pictures::render (meter);
+
+        for (const auto& [left, right] : { std::pair { 12.5f, 19.0f }, std::pair { 12.0f, 19.04f }, std::pair { 0.0f, 0.0f } })
+        {
+            meter.setGainReduction (left, right);
+            const auto repainted = meter.getPendingRepaint();
+            auto after = pictures::render (meter);
+            expectChangesInside (before, after, repainted, "gain-reduction meter", 1);
+            expectWithin (repainted, MeterGeometry (86, 252, dual ? 2 : 1).movingArea(), "gain-reduction meter");
+            before = after;
+        }
+
         expectSamePixelsWithTheStillPartDrawnFirst (meter, "gain-reduction meter");
     }
 }
@@ -175,10 +214,20 @@ TEST (RepaintArea, HistoryChangesOnlyInItsTracesAndReadout)
     meters->grDb = 45.0f;
     meters->inRms = 1.5f;
 
-    for (int tick = 0; tick < 30; ++tick)
-        display.timerCallback();
+    juce::RectangleList<int> repainted;
 
-    expectChangesInside (before, pictures::render (display), display.movingArea(), "gain-reduction history");
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        display.timerCallback();
+        repainted.add (display.getPendingRepaint());
+    }
+
+    expectChangesInside (before, pictures::render (display), repainted, "gain-reduction history");
+    expectWithin (repainted, display.movingArea(), "gain-reduction history");
+
+    // With the reduction steady only the traces scroll: the readout stays put.
+    display.timerCallback();
+    EXPECT_EQ (display.getPendingRepaint().getNumRectangles(), 1) << "the plot only";
     expectSamePixelsWithTheStillPartDrawnFirst (display, "gain-reduction history");
 }
 
