@@ -41,6 +41,9 @@ namespace
 
 ChannelPage::ChannelPage (juce::AudioProcessorValueTreeState& state, std::shared_ptr<MeterState> meters)
     : valueTreeState (state),
+      compLinkValue (*state.getRawParameterValue ("compLink")),
+      vuSourceValue (*state.getRawParameterValue ("vuSource")),
+      bloomModeValue (*state.getRawParameterValue ("bloomMode")),
       eqDisplay (state, meters),
       grHistory (meters)
 {
@@ -511,7 +514,7 @@ void ChannelPage::paintGlass (juce::Graphics& g)
 void ChannelPage::updateMeters (MeterState& m)
 {
     const auto stereo = m.numChannels.load() >= 2;
-    const auto link = valueTreeState.getRawParameterValue ("compLink")->load();
+    const auto link = compLinkValue.load();
 
     inMeter.setStereo (stereo);
     outMeter.setStereo (stereo);
@@ -538,7 +541,7 @@ void ChannelPage::updateMeters (MeterState& m)
     const std::pair<float, float> outputPair { BarMeter::toDb (stereo ? m.outRmsL : m.outRms), BarMeter::toDb (stereo ? m.outRmsR : m.outRms) };
     const std::pair<float, float> reductionPair { stereo ? m.grLeftDb.load() : m.grDb.load(), stereo ? m.grRightDb.load() : m.grDb.load() };
 
-    const auto source = static_cast<int> (valueTreeState.getRawParameterValue ("vuSource")->load());
+    const auto source = static_cast<int> (vuSourceValue.load());
     vuMeter->setStereo (stereo);
     vuMeter->setSource (source);
     const auto& pair = source == 1 ? outputPair : source == 2 ? reductionPair
@@ -553,7 +556,7 @@ void ChannelPage::updateMeters (MeterState& m)
         resized();
     }
 
-    const auto mode = static_cast<int> (valueTreeState.getRawParameterValue ("bloomMode")->load() + 0.5f);
+    const auto mode = static_cast<int> (bloomModeValue.load() + 0.5f);
 
     if (mode != lastBloomMode)
     {

@@ -90,6 +90,11 @@ public:
     };
 
     juce::AudioProcessorValueTreeState& valueTreeState;
+
+    // Read on every tick; looked up by name once.
+    const std::atomic<float>& compLinkValue;
+    const std::atomic<float>& vuSourceValue;
+    const std::atomic<float>& bloomModeValue;
     EQCurveDisplay eqDisplay;
     GRHistoryDisplay grHistory;
 

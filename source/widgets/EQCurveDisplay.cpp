@@ -50,6 +50,11 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& state, std::
     : parameters (state),
       meterState (std::move (meters))
 {
+    for (const auto& [which, id] : { std::pair { eqOnValue, "eqOn" }, std::pair { lfFreqHiValue, "lfFreqHi" }, std::pair { lfGainValue, "lfGain" },
+                                     std::pair { mfFreqValue, "mfFreq" }, std::pair { mfGainValue, "mfGain" }, std::pair { hfFreqHiValue, "hfFreqHi" },
+                                     std::pair { hfGainValue, "hfGain" }, std::pair { hpfFreqValue, "hpfFreq" } })
+        shownValues[static_cast<size_t> (which)] = parameters.getRawParameterValue (id);
+
     outputSpectrum.fill (silentDb);
     silkSpectrum.fill (silentDb);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (windowTable.data(), windowTable.size(), juce::dsp::WindowingFunction<float>::hann, true);
@@ -61,15 +66,15 @@ EQCurveDisplay::~EQCurveDisplay()
     stopTimer();
 }
 
-float EQCurveDisplay::raw (const char* parameterID) const
+float EQCurveDisplay::raw (Shown which) const
 {
-    const auto* value = parameters.getRawParameterValue (parameterID);
+    const auto* value = shownValues[static_cast<size_t> (which)];
     return value != nullptr ? value->load() : 0.0f;
 }
 
 bool EQCurveDisplay::eqIsOn() const
 {
-    return raw ("eqOn") > 0.5f;
+    return raw (eqOnValue) > 0.5f;
 }
 
 float EQCurveDisplay::magnitudeDb (float frequency) const
@@ -79,13 +84,13 @@ float EQCurveDisplay::magnitudeDb (float frequency) const
 
     if (eqIsOn())
     {
-        const auto lowHz = raw ("lfFreqHi") > 0.5f ? 150.0f : 60.0f, highHz = raw ("hfFreqHi") > 0.5f ? 16000.0f : 8000.0f;
-        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::lowShelf (modelRate, lowHz, bandQ, raw ("lfGain")), omega);
-        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::peak (modelRate, raw ("mfFreq"), bandQ, raw ("mfGain")), omega);
-        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::highShelf (modelRate, highHz, bandQ, raw ("hfGain")), omega);
+        const auto lowHz = raw (lfFreqHiValue) > 0.5f ? 150.0f : 60.0f, highHz = raw (hfFreqHiValue) > 0.5f ? 16000.0f : 8000.0f;
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::lowShelf (modelRate, lowHz, bandQ, raw (lfGainValue)), omega);
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::peak (modelRate, raw (mfFreqValue), bandQ, raw (mfGainValue)), omega);
+        magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::highShelf (modelRate, highHz, bandQ, raw (hfGainValue)), omega);
     }
 
-    if (const auto hpf = raw ("hpfFreq"); hpf > Filters::offHz)
+    if (const auto hpf = raw (hpfFreqValue); hpf > Filters::offHz)
         magnitude *= BiquadDesign::magnitudeAt (BiquadDesign::highPass (modelRate, hpf, highPassQ), omega);
 
     if (! (magnitude > 0.0))
@@ -125,11 +130,11 @@ juce::Point<float> EQCurveDisplay::nodePosition (int node) const
     float frequency = 0.0f;
 
     if (node == lfNode)
-        frequency = raw ("lfFreqHi") > 0.5f ? 150.0f : 60.0f;
+        frequency = raw (lfFreqHiValue) > 0.5f ? 150.0f : 60.0f;
     else if (node == mfNode)
-        frequency = raw ("mfFreq");
+        frequency = raw (mfFreqValue);
     else
-        frequency = raw ("hfFreqHi") > 0.5f ? 16000.0f : 8000.0f;
+        frequency = raw (hfFreqHiValue) > 0.5f ? 16000.0f : 8000.0f;
 
     return { xForFrequency (frequency), yForCurveDb (magnitudeDb (frequency)) };
 }
@@ -188,8 +193,9 @@ void EQCurveDisplay::analyseBoth (const MeterState& meters)
         // Y[k] = (Z[k] - conj Z[N-k]) / 2i, so |X| and |Y| are the magnitudes of
         // the half sum and half difference.
         const auto z = frequencyWork[k], mirror = std::conj (frequencyWork[(static_cast<size_t> (fftSize) - k) % static_cast<size_t> (fftSize)]);
-        smooth (outputSpectrum[k], std::abs (0.5f * (z + mirror)));
-        smooth (silkSpectrum[k], std::abs (0.5f * (z - mirror)));
+        const auto magnitude = [] (std::complex<float> c) { return std::sqrt (std::norm (c)); };
+        smooth (outputSpectrum[k], magnitude (0.5f * (z + mirror)));
+        smooth (silkSpectrum[k], magnitude (0.5f * (z - mirror)));
     }
 }
 
@@ -269,9 +275,17 @@ void EQCurveDisplay::paint (juce::Graphics& g)
 
         updateColumnBins (columns, rate);
 
+        // The paths live in the display and keep their storage from paint to
+        // paint; the outline is stroked into one of them as Graphics::strokePath
+        // strokes, for the same pixels without a path allocated on every paint.
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        auto& [line, area, stroke] = spectrumPaths;
+
         const auto drawSpectrum = [&] (const std::array<float, binCount>& spectrum, juce::Colour colour, int fillAlpha, int lineAlpha, float thickness) {
-            juce::Path line;
-            line.preallocateSpace (3 * columns + 12);
+            line.clear();
+            area.clear();
+            line.preallocateSpace (3 * columns);
+            area.preallocateSpace (3 * columns + 12);
 
             for (int i = 0; i < columns; ++i)
             {
@@ -280,19 +294,27 @@ void EQCurveDisplay::paint (juce::Graphics& g)
                 const auto y = juce::jlimit (plotTop, bottom, bottom - (level - spectrumFloorDb) / -spectrumFloorDb * ph);
 
                 if (i == 0)
+                {
                     line.startNewSubPath (x, y);
+                    area.startNewSubPath (x, y);
+                }
                 else
+                {
                     line.lineTo (x, y);
+                    area.lineTo (x, y);
+                }
             }
 
-            auto area = line;
             area.lineTo (plotLeft + static_cast<float> (columns - 1), bottom);
             area.lineTo (plotLeft, bottom);
             area.closeSubPath();
             g.setColour (withAlpha (colour, fillAlpha));
             g.fillPath (area);
+
+            stroke.clear();
+            juce::PathStrokeType (thickness).createStrokedPath (stroke, line, {}, pixelScale);
             g.setColour (withAlpha (colour, lineAlpha));
-            g.strokePath (line, juce::PathStrokeType (thickness));
+            g.fillPath (stroke);
         };
 
         drawSpectrum (outputSpectrum, Colors::accent2, 0x1f, 0x73, 1.0f);
@@ -323,7 +345,7 @@ void EQCurveDisplay::paint (juce::Graphics& g)
 
 std::array<float, 8> EQCurveDisplay::curveSettings() const
 {
-    return { raw ("eqOn"), raw ("lfFreqHi"), raw ("lfGain"), raw ("mfFreq"), raw ("mfGain"), raw ("hfFreqHi"), raw ("hfGain"), raw ("hpfFreq") };
+    return { raw (eqOnValue), raw (lfFreqHiValue), raw (lfGainValue), raw (mfFreqValue), raw (mfGainValue), raw (hfFreqHiValue), raw (hfGainValue), raw (hpfFreqValue) };
 }
 
 void EQCurveDisplay::updateCurve (int columns, float pixelScale)

@@ -92,7 +92,22 @@ public:
     int getDraggedNode() const noexcept { return draggedNode; }
 
 private:
-    float raw (const char* parameterID) const;
+    // The parameters the graph shows, looked up once: a lookup by name compares
+    // strings, and a paint reads them a dozen times.
+    enum Shown
+    {
+        eqOnValue,
+        lfFreqHiValue,
+        lfGainValue,
+        mfFreqValue,
+        mfGainValue,
+        hfFreqHiValue,
+        hfGainValue,
+        hpfFreqValue,
+        shownCount
+    };
+
+    float raw (Shown which) const;
     bool eqIsOn() const;
     // Both rings in one complex transform: the output ring as the real part,
     // the Silk ring as the imaginary part, separated afterwards by the
@@ -129,6 +144,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<MeterState> meterState;
+    std::array<const std::atomic<float>*, shownCount> shownValues {};
     juce::dsp::FFT fft { fftOrder };
     std::array<float, fftSize> windowTable {}; // Hann, normalised
     std::array<juce::dsp::Complex<float>, fftSize> timeWork {}, frequencyWork {};
@@ -136,6 +152,14 @@ private:
     bool spectrumReady = false;
     int draggedNode = noNode;
     CurveCache curveCache;
+
+    // A spectrum's line, the area under it, and the line's outline.
+    struct SpectrumPaths
+    {
+        juce::Path line, area, stroke;
+    };
+
+    SpectrumPaths spectrumPaths;
     ColumnBins columnBins;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveDisplay)

@@ -142,9 +142,15 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
     const auto xAt = [&l] (int i) { return l.left + static_cast<float> (i) * l.width / static_cast<float> (historyLength - 1); };
     const auto span = -floorDb;
 
-    juce::Path levelTrace, reductionTrace;
+    // The paths live in the display and keep their storage from paint to paint;
+    // the traces are stroked as Graphics::strokePath strokes them.
+    auto& [levelTrace, reductionTrace, fill, stroke] = tracePaths;
+    levelTrace.clear();
+    reductionTrace.clear();
+    fill.clear();
     levelTrace.preallocateSpace (3 * historyLength);
-    reductionTrace.preallocateSpace (3 * historyLength + 9);
+    reductionTrace.preallocateSpace (3 * historyLength);
+    fill.preallocateSpace (3 * historyLength + 9);
 
     for (int i = 0; i < historyLength; ++i)
     {
@@ -156,25 +162,32 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
         {
             levelTrace.startNewSubPath (xAt (i), levelY);
             reductionTrace.startNewSubPath (xAt (i), reductionY);
+            fill.startNewSubPath (xAt (i), reductionY);
         }
         else
         {
             levelTrace.lineTo (xAt (i), levelY);
             reductionTrace.lineTo (xAt (i), reductionY);
+            fill.lineTo (xAt (i), reductionY);
         }
     }
 
-    g.setColour (Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
-    g.strokePath (levelTrace, juce::PathStrokeType (1.0f));
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto strokeTrace = [&g, &stroke = stroke, pixelScale] (const juce::Path& trace, float thickness, juce::Colour colour) {
+        stroke.clear();
+        juce::PathStrokeType (thickness).createStrokedPath (stroke, trace, {}, pixelScale);
+        g.setColour (colour);
+        g.fillPath (stroke);
+    };
 
-    auto fill = reductionTrace;
+    strokeTrace (levelTrace, 1.0f, Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
+
     fill.lineTo (right, l.top);
     fill.lineTo (l.left, l.top);
     fill.closeSubPath();
     g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0x1f)));
     g.fillPath (fill);
-    g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
-    g.strokePath (reductionTrace, juce::PathStrokeType (1.4f));
+    strokeTrace (reductionTrace, 1.4f, Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
 
     const auto newest = reduction.back();
     g.setColour (newest > audibleReductionDb ? Colors::danger : Colors::textDim);

@@ -70,6 +70,14 @@ private:
     std::array<float, historyLength> reduction {};
     std::array<float, historyLength> level {};
 
+    // The traces, the area above the reduction, and a trace's outline.
+    struct TracePaths
+    {
+        juce::Path level, reduction, fill, stroke;
+    };
+
+    TracePaths tracePaths;
+
     // The readout as last repainted: it changes far less often than the traces.
     juce::String shownReadout;
 
