@@ -444,9 +444,9 @@ void ChannelPage::paintOverChildren (juce::Graphics& g)
     // drawn once into a layer, and each repaint copies the four edge strips,
     // one at a time and only where they meet what is repainted: an image drawn
     // under a clip of several rectangles first has every gap between them cut
-    // out of its whole area, which cost more than the copy itself.
-    // The strips must not overlap: the layer is translucent, and a pixel copied
-    // twice would be shaded twice. The sides run between the top and the bottom.
+    // out of its whole area, which cost more than the copy itself. The strips
+    // must not overlap: the layer is translucent, and a pixel copied twice would
+    // be shaded twice. The sides run between the top and the bottom.
     const auto a = displayArea;
     const auto sidesTop = a.getY() + glassTopStrip;
     const auto sidesHeight = juce::jmax (a.getHeight() - glassTopStrip - glassBottomStrip, 0);
@@ -460,23 +460,32 @@ void ChannelPage::paintOverChildren (juce::Graphics& g)
     const auto key = static_cast<juce::int64> (a.getX()) | (static_cast<juce::int64> (a.getY()) << 16)
                      | (static_cast<juce::int64> (a.getWidth()) << 32) | (static_cast<juce::int64> (a.getHeight()) << 48);
 
-    for (size_t i = 0; i < strips.size(); ++i)
+    const auto paintLayer = [this] (juce::Graphics& layer) { paintGlass (layer); };
+
+    // At a scale that puts the strips' edges between device pixels, each clip
+    // grows to whole pixels and a side would share a row with the top or the
+    // bottom: there the strips are copied as one region.
+    if (! CachedLayer::mapsWholePixels (g.getInternalContext().getPhysicalPixelScaleFactor()))
     {
-        if (! g.clipRegionIntersects (strips[i]))
+        juce::RectangleList<int> region;
+
+        for (const auto& strip : strips)
+            region.add (strip);
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (region);
+        glassLayer.draw (g, getWidth(), getHeight(), key, false, paintLayer);
+        return;
+    }
+
+    for (const auto& strip : strips)
+    {
+        if (! g.clipRegionIntersects (strip))
             continue;
 
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (strips[i]);
-
-        // At a scale that puts the edges between device pixels, each clip grows
-        // to whole pixels, and a side would share a row with the top or bottom.
-        if (i >= 2)
-        {
-            g.excludeClipRegion (strips[0]);
-            g.excludeClipRegion (strips[1]);
-        }
-
-        glassLayer.draw (g, getWidth(), getHeight(), key, false, [this] (juce::Graphics& layer) { paintGlass (layer); });
+        g.reduceClipRegion (strip);
+        glassLayer.draw (g, getWidth(), getHeight(), key, false, paintLayer);
     }
 }
 

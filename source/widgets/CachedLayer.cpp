@@ -2,16 +2,12 @@
 
 #include <cmath>
 
-namespace
+bool CachedLayer::mapsWholePixels (float pixelScale) noexcept
 {
-    // Whether dividing by the scale and multiplying back is exact in floating
-    // point, so that a tile's position lands on whole device pixels.
-    bool isPowerOfTwo (float scale)
-    {
-        int exponent = 0;
-        return scale > 0.0f && juce::approximatelyEqual (std::frexp (scale, &exponent), 0.5f);
-    }
-} // namespace
+    // Dividing by a power of two and multiplying back is exact in floating point.
+    int exponent = 0;
+    return pixelScale > 0.0f && juce::approximatelyEqual (std::frexp (pixelScale, &exponent), 0.5f);
+}
 
 void CachedLayer::draw (juce::Graphics& g, int width, int height, juce::int64 stateKey, bool opaque,
                         const std::function<void (juce::Graphics&)>& paintLayer)
@@ -34,7 +30,7 @@ void CachedLayer::draw (juce::Graphics& g, int width, int height, juce::int64 st
 
     const auto toUser = juce::AffineTransform::scale (1.0f / pixelScale);
 
-    if (! isPowerOfTwo (pixelScale))
+    if (! mapsWholePixels (pixelScale))
     {
         g.drawImageTransformed (image, toUser);
         return;

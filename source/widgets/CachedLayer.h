@@ -26,6 +26,11 @@ public:
     void draw (juce::Graphics& g, int width, int height, juce::int64 stateKey, bool opaque,
                const std::function<void (juce::Graphics&)>& paintLayer);
 
+    /** Whether whole coordinates land on whole device pixels at this pixel scale,
+        exactly (1, 2, 4): only then can a part of a layer be copied on its own,
+        or two clips meet without sharing a row of device pixels. */
+    static bool mapsWholePixels (float pixelScale) noexcept;
+
     /** Makes the next draw() paint the layer again. */
     void invalidate() noexcept { image = {}; }
 

@@ -3,6 +3,7 @@
 
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
+#include "widgets/CachedLayer.h"
 
 #include <cmath>
 
@@ -83,7 +84,9 @@ void MeterGeometry::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<flo
     const auto straightTop = static_cast<int> (std::ceil (area.getY() + c));
     const auto straightBottom = static_cast<int> (std::floor (area.getBottom() - c));
 
-    if (area.isEmpty() || straightTop >= straightBottom)
+    // At a scale that puts the rows' edges between device pixels, the parts
+    // would share a row of device pixels and shade it twice.
+    if (area.isEmpty() || straightTop >= straightBottom || ! CachedLayer::mapsWholePixels (g.getInternalContext().getPhysicalPixelScaleFactor()))
     {
         g.fillRoundedRectangle (area, corner);
         return;

@@ -186,3 +186,41 @@ TEST_F (ChannelPageTest, TooSmallOrEmptyPagesLayOutWithoutNegativeSizes)
         }
     }
 }
+
+TEST_F (ChannelPageTest, TheGlassShadesEveryPixelOfTheRackOnceAtEverySize)
+{
+    // The glass is copied from a cached layer in four strips along the rack's
+    // edges. Where two strips met on a pixel (at a size that puts their edge
+    // between device pixels) that pixel would be shaded twice: a darker row
+    // across a side strip. Over a bare rack each column of a side, below the
+    // top strip's shade and above the bottom strip's, must be one colour.
+    layOut (false);
+
+    for (auto* widget : std::initializer_list<juce::Component*> { &page.eqDisplay, &page.grHistory, &page.inMeter, &page.grMeter, &page.outMeter })
+        widget->setVisible (false);
+
+    const auto a = page.displayArea.toFloat();
+    constexpr float topShade = 17.0f, bottomShade = 8.0f, sideShade = 12.0f;
+
+    // The sizes the toolbar offers, and two a desktop's scaling can add.
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 1.1f, 1.3f })
+    {
+        const auto picture = pictures::render (page, scale);
+        const auto top = static_cast<int> (std::ceil ((a.getY() + topShade) * scale));
+        const auto bottom = static_cast<int> (std::floor ((a.getBottom() - bottomShade) * scale));
+        int worst = 0;
+
+        for (const auto& [from, to] : { std::pair { a.getX() + 2.0f, a.getX() + sideShade }, std::pair { a.getRight() - 7.0f, a.getRight() - 2.0f } })
+        {
+            for (auto x = static_cast<int> (std::ceil (from * scale)); x < static_cast<int> (std::floor (to * scale)); ++x)
+            {
+                const auto first = picture.getPixelAt (x, top);
+
+                for (auto y = top + 1; y < bottom; ++y)
+                    worst = juce::jmax (worst, pictures::distance (first, picture.getPixelAt (x, y)));
+            }
+        }
+
+        EXPECT_LE (worst, 1) << "scale " << scale;
+    }
+}

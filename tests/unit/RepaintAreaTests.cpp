@@ -276,18 +276,20 @@ TEST (RepaintArea, RoundedFillsGiveTheShapesOwnPixels)
 
     const juce::Rectangle<int> clips[] = { { 0, 0, 100, 250 }, { 8, 20, 30, 40 }, { 0, 0, 100, 5 }, { 0, 3, 7, 200 }, { 90, 0, 10, 10 } };
 
-    for (const auto colour : { juce::Colour (0xff181a1f), juce::Colour (0xc0507090) })
+    for (const auto& [colour, scale] : { std::pair { juce::Colour (0xff181a1f), 1.0f }, std::pair { juce::Colour (0xc0507090), 1.0f },
+                                         std::pair { juce::Colour (0xff181a1f), 2.0f }, std::pair { juce::Colour (0xc0507090), 1.3f } })
     {
         for (const auto& [area, corner] : cases)
         {
             for (const auto& clip : clips)
             {
-                juce::Image expected (juce::Image::ARGB, 100, 250, true), actual (juce::Image::ARGB, 100, 250, true);
+                juce::Image expected (juce::Image::ARGB, 200, 500, true), actual (juce::Image::ARGB, 200, 500, true);
 
                 for (auto* image : { &expected, &actual })
                 {
                     juce::Graphics g (*image);
                     g.fillAll (juce::Colour (0xff606468));
+                    g.addTransform (juce::AffineTransform::scale (scale));
                     g.reduceClipRegion (clip);
                     g.setColour (colour);
 
@@ -305,7 +307,7 @@ TEST (RepaintArea, RoundedFillsGiveTheShapesOwnPixels)
 
                 // One level is rounding: the renderer's own shape fill already
                 // shades the last column of a clip one level lighter.
-                EXPECT_LE (worst, 1) << colour.toString() << " " << area.toString() << " corner " << corner << " clip " << clip.toString()
+                EXPECT_LE (worst, 1) << colour.toString() << " at " << scale << " " << area.toString() << " corner " << corner << " clip " << clip.toString()
                                      << ": differs within " << changedPixels (expected, actual).toString();
             }
         }
