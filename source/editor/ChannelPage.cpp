@@ -563,6 +563,12 @@ void ChannelPage::updateMeters (MeterState& m)
         stWidthKnob->setVisible (stereo);
         monoMakerHzKnob->setVisible (stereo);
         resized();
+
+        // The section titles and frames are part of the editor's cached
+        // background, which follows the new layout only where it is repainted:
+        // without this the old compressor title stayed on the screen beside
+        // the new one until the window was covered.
+        repaint();
     }
 
     const auto mode = static_cast<int> (bloomModeValue.load() + 0.5f);

@@ -370,8 +370,8 @@ namespace
     class HostAudio
     {
     public:
-        HostAudio (juce::AudioPluginInstance& p, int channels, int samplesPerBlock, double sampleRate, bool automate = false)
-            : plugin (p), numChannels (channels), numSamples (samplesPerBlock), rate (sampleRate), automateEveryParameter (automate)
+        HostAudio (juce::AudioPluginInstance& p, int channels, int samplesPerBlock, double sampleRate, bool automate = false, float toneLevel = 0.5f)
+            : plugin (p), numChannels (channels), numSamples (samplesPerBlock), rate (sampleRate), automateEveryParameter (automate), level (toneLevel)
         {
             thread = std::thread ([this] { run(); });
         }
@@ -397,7 +397,7 @@ namespace
             {
                 for (int i = 0; i < numSamples; ++i, ++position)
                     for (int ch = 0; ch < numChannels; ++ch)
-                        buffer.setSample (ch, i, 0.5f * std::sin (0.05f * static_cast<float> (position)));
+                        buffer.setSample (ch, i, level * std::sin (0.05f * static_cast<float> (position)));
 
                 if (automateEveryParameter)
                     for (auto* parameter : plugin.getParameters())
@@ -414,6 +414,7 @@ namespace
         const int numChannels, numSamples;
         const double rate;
         const bool automateEveryParameter;
+        const float level;
         std::atomic<bool> running { true };
         std::atomic<long> blockCount { 0 };
         std::thread thread;
@@ -524,6 +525,78 @@ TEST_P (HostedEditor, TheMouseWheelTurnsAKnob)
     notches ("5", 2);
     EXPECT_TRUE (waitFor ([&] { return trim->getValue() < up - 0.005f; }, 5000)) << "the wheel did not turn the knob down";
     EXPECT_GT (trim->getValue(), before);
+}
+
+TEST_P (HostedEditor, WhatPlayingLeavesOnTheScreenIsWhatAWholePaintShows)
+{
+    // The meters, the needles and the readouts repaint only the pixels a tick
+    // changes. A pixel a tick changed but did not repaint stays stale on the
+    // screen until something covers the window. After a tone and the silence
+    // after it (bars and needles rise, hold and fall back to rest, readouts
+    // change), the screen must show what a paint of the whole editor shows.
+    auto& view = openEditor();
+    plugin->releaseResources();
+    plugin->prepareToPlay (48000.0, 512);
+    const auto bounds = view.getScreenBounds();
+    const auto atRest = orvane::test::captureScreen (bounds);
+
+    {
+        HostAudio tone (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
+        orvane::test::pumpMessageLoop (1500);
+
+        // The needle must have moved (the VU sits at (886, 396) in the page, 68
+        // below the editor's top), or the rest proves nothing.
+        const auto playing = orvane::test::captureScreen (bounds);
+        int moved = 0;
+
+        for (int y = 68 + 396; y < 68 + 396 + 120; ++y)
+            for (int x = 886; x < 886 + 187; ++x)
+                moved += playing.getPixelAt (x, y) != atRest.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_GT (moved, 100) << "the tone did not move the needle";
+    }
+    {
+        HostAudio silence (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0, false, 0.0f);
+        orvane::test::pumpMessageLoop (5000);
+    }
+
+    settle();
+    const auto ticked = orvane::test::captureScreen (bounds);
+
+    // The compact view and back: the editor lays itself out and paints whole.
+    toggleCompact (view, compactHeight);
+    toggleCompact (view, fullHeight);
+    hover (menuProbe); // off the button, which lights up under the mouse
+    const auto whole = orvane::test::captureScreen (bounds);
+    ASSERT_TRUE (ticked.isValid() && whole.isValid());
+
+    // Antialiased edges composited under other clips land a few levels apart
+    // (up to 6 seen, at two pixels of a switch's edge in the LV2 host); a stale
+    // needle or text differs by tens or hundreds.
+    constexpr int roundingLevels = 8;
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+    };
+
+    juce::Rectangle<int> stale;
+    int stalePixels = 0, worst = 0;
+
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            if (const auto d = distance (ticked.getPixelAt (x, y), whole.getPixelAt (x, y)); d > roundingLevels)
+            {
+                ++stalePixels;
+                worst = juce::jmax (worst, d);
+                stale = stale.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : stale.getUnion ({ x, y, 1, 1 });
+            }
+
+    if (stalePixels > 0)
+    {
+        orvane::test::savePicture (ticked, name() + "_stale_ticked");
+        orvane::test::savePicture (whole, name() + "_stale_whole");
+    }
+
+    EXPECT_EQ (stalePixels, 0) << "stale pixels within " << stale.toString() << ", up to " << worst << " levels apart";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
