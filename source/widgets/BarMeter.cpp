@@ -165,7 +165,8 @@ void BarMeter::paint (juce::Graphics& g)
     const auto lamp = juce::jmin (cellWidth, rt, 6.0f);
     g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
 
-    for (int c = 0; c < bars; ++c)
+    // Most ticks repaint only the bars: laying the readouts out would be wasted.
+    for (int c = 0; c < bars && g.clipRegionIntersects (layout.readoutStrip()); ++c)
     {
         const auto i = static_cast<size_t> (c);
         const auto cellX = 5.0f + static_cast<float> (c) * cellWidth;

@@ -401,10 +401,16 @@ void EQCurveDisplay::updateColumnBins (int columns, double sampleRate)
 
 juce::RectangleList<int> EQCurveDisplay::movingArea() const
 {
-    // Only the plot moves; the nodes (radius 4) and the strokes reach a few
-    // pixels past it, the labels and the title never change.
-    constexpr int nodeOverhang = 6;
-    return juce::Rectangle<float> (plotLeft, plotTop, plotWidth(), plotHeight()).getSmallestIntegerContainer().expanded (nodeOverhang);
+    // Only the plot moves, the labels and the title never change. Above and
+    // below, the nodes (radius 4) reach a few pixels past it. At the sides the
+    // strokes reach a pixel or two, and the nodes only in a display so narrow
+    // that the lowest (60 Hz) or highest (16 kHz) band frequency lies near an end.
+    constexpr int nodeOverhang = 6, strokeOverhang = 2;
+    constexpr float nodeReach = 5.0f, lowestNodeHz = 60.0f, highestNodeHz = 16000.0f;
+    const auto plot = juce::Rectangle<float> (plotLeft, plotTop, plotWidth(), plotHeight());
+    const auto left = juce::jmax (static_cast<float> (strokeOverhang), plot.getX() - (xForFrequency (lowestNodeHz) - nodeReach));
+    const auto right = juce::jmax (static_cast<float> (strokeOverhang), xForFrequency (highestNodeHz) + nodeReach - plot.getRight());
+    return plot.getSmallestIntegerContainer().withTrimmedLeft (-static_cast<int> (std::ceil (left))).withTrimmedRight (-static_cast<int> (std::ceil (right))).expanded (0, nodeOverhang);
 }
 
 void EQCurveDisplay::mouseMove (const juce::MouseEvent& event)

@@ -189,6 +189,10 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
     g.fillPath (fill);
     strokeTrace (reductionTrace, 1.4f, Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
 
+    // Most ticks repaint only the traces: laying the readout out would be wasted.
+    if (! g.clipRegionIntersects (readoutArea()))
+        return;
+
     const auto newest = reduction.back();
     g.setColour (newest > audibleReductionDb ? Colors::danger : Colors::textDim);
     g.setFont (cbcFont (11.0f, true));

@@ -101,6 +101,10 @@ void GRMeter::paint (juce::Graphics& g)
     const auto rt = layout.readoutHeight;
     g.setFont (cbcFont (juce::jmin (rt - 2.0f, 9.0f), true));
 
+    // Most ticks repaint only the bars: laying the readouts out would be wasted.
+    if (! g.clipRegionIntersects (layout.readoutStrip()))
+        return;
+
     const auto readout = [&g] (float value, juce::Rectangle<float> area) {
         g.setColour (isAudible (value) ? Colors::accent : Colors::textDim);
         g.drawText (readoutText (value), area, juce::Justification::centred, true);

@@ -2,8 +2,9 @@
 
 bool RackWidget::textMayShow (const juce::Graphics& g, juce::Rectangle<float> box)
 {
-    // Glyphs may reach a little past the box they are laid out in.
-    constexpr float glyphOverhang = 4.0f;
+    // The labels' glyphs (digits, signs, capitals) stay inside the box they
+    // are laid out in; their smoothed edges may reach one pixel past it.
+    constexpr float glyphOverhang = 1.0f;
     return g.clipRegionIntersects (box.expanded (glyphOverhang).getSmallestIntegerContainer());
 }
 
