@@ -217,6 +217,9 @@ void EQCurveDisplay::timerCallback()
 
 void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 {
+    static_assert (std::size (frequencyGrid) == std::tuple_size_v<decltype (frequencyLabels)>);
+    static_assert (std::size (levelGrid) == std::tuple_size_v<decltype (levelLabels)>);
+
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     const auto pw = plotWidth(), ph = plotHeight();
 
@@ -224,17 +227,18 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 
     g.setFont (cbcFont (9.0f, false));
 
-    for (const auto& line : frequencyGrid)
+    for (size_t i = 0; i < std::size (frequencyGrid); ++i)
     {
         if (ph <= 0.0f)
             break;
 
+        const auto& line = frequencyGrid[i];
         const auto x = std::trunc (xForFrequency (line.hz));
         g.setColour (Colors::panelLine);
         g.fillRect (x, plotTop, 1.0f, ph);
         g.setColour (Colors::textDim);
         if (const auto box = juce::Rectangle<float> (x - 16.0f, plotTop + 1.0f + ph, 32.0f, 12.0f); textMayShow (g, box))
-            g.drawText (line.text, box, juce::Justification::centred, false);
+            frequencyLabels[i].draw (g, line.text, box, juce::Justification::centred);
     }
 
     const auto titleHeight = juce::jmin (12.0f, h - 8.0f);
@@ -245,8 +249,9 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 
     g.setFont (cbcFont (9.0f, false));
 
-    for (const auto& [db, text] : levelGrid)
+    for (size_t i = 0; i < std::size (levelGrid); ++i)
     {
+        const auto& [db, text] = levelGrid[i];
         const auto y = yForCurveDb (db);
 
         if (pw > 0.0f)
@@ -257,7 +262,7 @@ void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
 
         g.setColour (Colors::textDim);
         if (const auto box = juce::Rectangle<float> (5.0f, y - 6.0f, 20.0f, 12.0f); textMayShow (g, box))
-            g.drawText (text, box, juce::Justification::centredRight, false);
+            levelLabels[i].draw (g, text, box, juce::Justification::centredRight);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/LaidOutText.h"
 #include "widgets/RackWidget.h"
 
 #include "dsp/MeterState.h"
@@ -160,6 +161,10 @@ private:
     };
 
     SpectrumPaths spectrumPaths;
+
+    // The scale's labels, which the plot's repaints reach 30 times a second.
+    std::array<LaidOutText, 10> frequencyLabels;
+    std::array<LaidOutText, 5> levelLabels;
     ColumnBins columnBins;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveDisplay)
