@@ -226,4 +226,17 @@ void OrvaneChannelEditor::timerCallback()
     // A state the host restored while the editor is open may carry the other view.
     if (processor.compactView != compact)
         followCompactView();
+
+    // When the editor changes its size, what it repaints at once is clipped to
+    // the window as it still is; the host grows the window afterwards, and under
+    // load a host has left the new part black (no expose came for it). Once the
+    // window's size has changed, the next tick repaints the whole editor.
+    if (auto* peer = getPeer())
+    {
+        if (const auto window = peer->getBounds().withZeroOrigin(); window != lastWindowBounds)
+        {
+            lastWindowBounds = window;
+            repaint();
+        }
+    }
 }

@@ -66,6 +66,9 @@ public:
 private:
     int scalePercent = 100;
     bool compact = false;
+
+    // The window's size at the last tick (see timerCallback).
+    juce::Rectangle<int> lastWindowBounds;
     OrvaneChannelProcessor& processor;
     ConsoleLookAndFeel lookAndFeel;
 
