@@ -177,10 +177,11 @@ void EQCurveDisplay::analyseBoth (const MeterState& meters)
         const auto x = meters.outputRing[static_cast<size_t> ((outputStart + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
         const auto y = meters.silkRing[static_cast<size_t> ((silkStart + i) & MeterState::ringMask)].load (std::memory_order_relaxed);
         const auto w = windowTable[static_cast<size_t> (i)];
-        timeWork[static_cast<size_t> (i)] = { w * x, w * y };
+        timeRe[static_cast<size_t> (i)] = w * x;
+        timeIm[static_cast<size_t> (i)] = w * y;
     }
 
-    fft.perform (timeWork.data(), frequencyWork.data(), false);
+    fft.forward (timeRe.data(), timeIm.data(), frequencyRe.data(), frequencyIm.data());
 
     const auto smooth = [] (float& shown, float magnitude) {
         const auto level = juce::jmax (20.0f * std::log10 (magnitude / static_cast<float> (binCount) + 1.0e-9f), silentDb);
@@ -192,7 +193,8 @@ void EQCurveDisplay::analyseBoth (const MeterState& meters)
         // With Z the transform of x + iy: X[k] = (Z[k] + conj Z[N-k]) / 2 and
         // Y[k] = (Z[k] - conj Z[N-k]) / 2i, so |X| and |Y| are the magnitudes of
         // the half sum and half difference.
-        const auto z = frequencyWork[k], mirror = std::conj (frequencyWork[(static_cast<size_t> (fftSize) - k) % static_cast<size_t> (fftSize)]);
+        const auto m = (static_cast<size_t> (fftSize) - k) % static_cast<size_t> (fftSize);
+        const auto z = std::complex<float> (frequencyRe[k], frequencyIm[k]), mirror = std::complex<float> (frequencyRe[m], -frequencyIm[m]);
         const auto magnitude = [] (std::complex<float> c) { return std::sqrt (std::norm (c)); };
         smooth (outputSpectrum[k], magnitude (0.5f * (z + mirror)));
         smooth (silkSpectrum[k], magnitude (0.5f * (z - mirror)));

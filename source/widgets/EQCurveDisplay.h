@@ -1,12 +1,12 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "widgets/LaidOutText.h"
 #include "widgets/RackWidget.h"
 
+#include "dsp/ComplexFFT.h"
 #include "dsp/MeterState.h"
 
 #include <array>
@@ -146,9 +146,9 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<MeterState> meterState;
     std::array<const std::atomic<float>*, shownCount> shownValues {};
-    juce::dsp::FFT fft { fftOrder };
+    ComplexFFT fft { fftOrder };
     std::array<float, fftSize> windowTable {}; // Hann, normalised
-    std::array<juce::dsp::Complex<float>, fftSize> timeWork {}, frequencyWork {};
+    std::array<float, fftSize> timeRe {}, timeIm {}, frequencyRe {}, frequencyIm {};
     std::array<float, binCount> outputSpectrum {}, silkSpectrum {};
     bool spectrumReady = false;
     int draggedNode = noNode;
