@@ -206,7 +206,10 @@ void EQCurveDisplay::timerCallback()
     // Hidden (the compact view), nobody sees the spectra: the two transforms a
     // tick would be spent for nothing.
     if (! isVisible())
+    {
+        spectrumTops.clear();
         return;
+    }
 
     if (meterState != nullptr)
     {
@@ -214,7 +217,73 @@ void EQCurveDisplay::timerCallback()
         spectrumReady = true;
     }
 
-    repaintMovingArea();
+    repaintChangedArea();
+}
+
+float EQCurveDisplay::spectrumY (const std::array<float, binCount>& spectrum, int column) const noexcept
+{
+    const auto ph = plotHeight(), bottom = plotTop + ph;
+    const auto level = spectrum[static_cast<size_t> (columnBins.bins[static_cast<size_t> (column)])];
+    return juce::jlimit (plotTop, bottom, bottom - (level - spectrumFloorDb) / -spectrumFloorDb * ph);
+}
+
+int EQCurveDisplay::plotColumns() const noexcept
+{
+    return juce::jmax (static_cast<int> (plotWidth()), 2);
+}
+
+void EQCurveDisplay::repaintChangedArea()
+{
+    const auto settings = curveSettings();
+    const auto columns = plotColumns();
+    const auto strips = (columns + stripColumns - 1) / stripColumns;
+    const auto whole = spectrumTops.size() != static_cast<size_t> (strips) || topsBuiltFor != getLocalBounds() || settings != tickedSettings;
+    const auto area = movingArea().getBounds();
+
+    // Without a spectrum nothing but the settings moves.
+    std::vector<int> tops (static_cast<size_t> (strips), area.getBottom());
+
+    if (spectrumReady)
+    {
+        updateColumnBins (columns, meterState != nullptr ? meterState->sampleRate.load() : modelRate);
+
+        // A stroked line reaches past its points by half its width, and a mitred
+        // joint by up to three widths more (the framework's limit), smoothed over
+        // one more pixel: 6 px for the 1.2 px line, above and to the sides.
+        constexpr int reach = 6;
+
+        for (int strip = 0; strip < strips; ++strip)
+        {
+            auto highest = static_cast<float> (area.getBottom());
+
+            for (int i = juce::jmax (0, strip * stripColumns - reach); i < juce::jmin (columns, (strip + 1) * stripColumns + reach); ++i)
+                highest = juce::jmin (highest, spectrumY (outputSpectrum, i), spectrumY (silkSpectrum, i));
+
+            tops[static_cast<size_t> (strip)] = static_cast<int> (std::floor (highest)) - reach;
+        }
+    }
+
+    if (whole)
+    {
+        repaintMovingArea();
+    }
+    else
+    {
+        for (int strip = 0; strip < strips; ++strip)
+        {
+            const auto index = static_cast<size_t> (strip);
+            const auto left = strip == 0 ? area.getX() : static_cast<int> (std::floor (plotLeft)) + strip * stripColumns;
+            const auto right = strip == strips - 1 ? area.getRight() : static_cast<int> (std::floor (plotLeft)) + (strip + 1) * stripColumns;
+            const auto top = juce::jmax (area.getY(), juce::jmin (tops[index], spectrumTops[index]));
+
+            if (top < area.getBottom())
+                repaintPart (juce::Rectangle<int>::leftTopRightBottom (left, top, right, area.getBottom()));
+        }
+    }
+
+    spectrumTops = std::move (tops);
+    topsBuiltFor = getLocalBounds();
+    tickedSettings = settings;
 }
 
 void EQCurveDisplay::paintStaticPart (juce::Graphics& g)
@@ -272,8 +341,8 @@ void EQCurveDisplay::paint (juce::Graphics& g)
 {
     paintStillPartBeneath (g);
 
-    const auto pw = plotWidth(), ph = plotHeight();
-    const auto columns = juce::jmax (static_cast<int> (pw), 2);
+    const auto ph = plotHeight();
+    const auto columns = plotColumns();
     const auto bottom = plotTop + ph;
 
     if (spectrumReady)
@@ -297,8 +366,7 @@ void EQCurveDisplay::paint (juce::Graphics& g)
             for (int i = 0; i < columns; ++i)
             {
                 const auto x = plotLeft + static_cast<float> (i);
-                const auto level = spectrum[static_cast<size_t> (columnBins.bins[static_cast<size_t> (i)])];
-                const auto y = juce::jlimit (plotTop, bottom, bottom - (level - spectrumFloorDb) / -spectrumFloorDb * ph);
+                const auto y = spectrumY (spectrum, i);
 
                 if (i == 0)
                 {

@@ -143,6 +143,20 @@ private:
 
     void updateColumnBins (int columns, double sampleRate);
 
+    // Where a spectrum's line lies in a plot column, and the columns the plot has.
+    float spectrumY (const std::array<float, binCount>& spectrum, int column) const noexcept;
+    int plotColumns() const noexcept;
+
+    // A tick repaints what the spectra changed: in each strip of columns, from
+    // the highest point either spectrum had or has down to the bottom. Above
+    // them only the settings change the plot, and then it is repainted whole.
+    void repaintChangedArea();
+
+    static constexpr int stripColumns = 64;
+    std::vector<int> spectrumTops;     // per strip, as last repainted; empty: repaint whole
+    juce::Rectangle<int> topsBuiltFor; // the size they belong to
+    std::array<float, 8> tickedSettings {};
+
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<MeterState> meterState;
     std::array<const std::atomic<float>*, shownCount> shownValues {};

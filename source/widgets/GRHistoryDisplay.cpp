@@ -49,9 +49,22 @@ void GRHistoryDisplay::timerCallback()
     reduction.back() = g;
     level.back() = l;
 
-    // The traces scroll on every tick; the readout is repainted when its text
-    // (and with it its colour) changes.
-    repaintPart (plotArea());
+    // The traces scroll on every tick, but a trace covers only a band of the
+    // plot (the level of a steady signal a few rows, the reduction hangs from the
+    // top line): where neither was nor is, the plot does not change. The readout
+    // is repainted when its text (and with it its colour) changes.
+    if (isVisible())
+    {
+        const auto levelWas = levelBand, reductionWas = reductionBand;
+        buildTraces();
+        repaintPart (levelWas.getUnion (levelBand));
+        repaintPart (reductionWas.getUnion (reductionBand));
+    }
+    else
+    {
+        tracesBuiltFor = {};
+        repaintPart (plotArea());
+    }
 
     if (const auto text = readoutText (g); text != shownReadout)
     {
@@ -133,18 +146,15 @@ void GRHistoryDisplay::paintStaticPart (juce::Graphics& g)
     }
 }
 
-void GRHistoryDisplay::paint (juce::Graphics& g)
+void GRHistoryDisplay::buildTraces()
 {
-    paintStillPartBeneath (g);
-
     const auto l = layout();
     const auto bottom = l.top + l.height, right = l.left + l.width;
     const auto xAt = [&l] (int i) { return l.left + static_cast<float> (i) * l.width / static_cast<float> (historyLength - 1); };
     const auto span = -floorDb;
 
-    // The paths live in the display and keep their storage from paint to paint;
-    // the traces are stroked as Graphics::strokePath strokes them.
-    auto& [levelTrace, reductionTrace, fill, stroke] = tracePaths;
+    // The paths live in the display and keep their storage from tick to tick.
+    auto& [levelOutline, reductionOutline, fill, levelTrace, reductionTrace] = tracePaths;
     levelTrace.clear();
     reductionTrace.clear();
     fill.clear();
@@ -172,22 +182,41 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
         }
     }
 
-    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto strokeTrace = [&g, &stroke = stroke, pixelScale] (const juce::Path& trace, float thickness, juce::Colour colour) {
-        stroke.clear();
-        juce::PathStrokeType (thickness).createStrokedPath (stroke, trace, {}, pixelScale);
-        g.setColour (colour);
-        g.fillPath (stroke);
-    };
-
-    strokeTrace (levelTrace, 1.0f, Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
-
     fill.lineTo (right, l.top);
     fill.lineTo (l.left, l.top);
     fill.closeSubPath();
+
+    // Outlined as Graphics::strokePath outlines a path. The traces have no
+    // curves, so the outline is the same at every pixel scale.
+    levelOutline.clear();
+    reductionOutline.clear();
+    juce::PathStrokeType (1.0f).createStrokedPath (levelOutline, levelTrace);
+    juce::PathStrokeType (1.4f).createStrokedPath (reductionOutline, reductionTrace);
+
+    // A shape's smoothed edge shades the pixels its outline passes through; one
+    // pixel more on every side leaves room for rounding at any scale.
+    const auto band = [] (const juce::Path& p) { return p.getBounds().getSmallestIntegerContainer().expanded (1); };
+    levelBand = band (levelOutline);
+    reductionBand = band (reductionOutline).getUnion (band (fill));
+    tracesBuiltFor = getLocalBounds();
+}
+
+void GRHistoryDisplay::paint (juce::Graphics& g)
+{
+    paintStillPartBeneath (g);
+
+    if (tracesBuiltFor != getLocalBounds())
+        buildTraces();
+
+    const auto l = layout();
+
+    // The level trace first, then the fill above the reduction, then its trace.
+    g.setColour (Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
+    g.fillPath (tracePaths.levelOutline);
     g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0x1f)));
-    g.fillPath (fill);
-    strokeTrace (reductionTrace, 1.4f, Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
+    g.fillPath (tracePaths.fill);
+    g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
+    g.fillPath (tracePaths.reductionOutline);
 
     // Most ticks repaint only the traces: laying the readout out would be wasted.
     if (! g.clipRegionIntersects (readoutArea()))

@@ -33,7 +33,7 @@ public:
 
     ~GRHistoryDisplay() override;
 
-    /** What a tick repaints: the plot (with the strokes' overhang) and the readout. */
+    /** Where a tick may repaint: the plot (with the strokes' overhang) and the readout. */
     juce::RectangleList<int> movingArea() const override;
 
     /** One history step and a repaint. */
@@ -70,13 +70,25 @@ private:
     std::array<float, historyLength> reduction {};
     std::array<float, historyLength> level {};
 
-    // The traces, the area above the reduction, and a trace's outline.
+    // Builds the traces' outlines and the fill for the current size and
+    // histories, and the bands of the plot they cover.
+    void buildTraces();
+
+    // The traces as the framework strokes them (their outlines), the area above
+    // the reduction, and the open paths they are stroked from.
     struct TracePaths
     {
-        juce::Path level, reduction, fill, stroke;
+        juce::Path levelOutline, reductionOutline, fill, levelTrace, reductionTrace;
     };
 
     TracePaths tracePaths;
+
+    // The size the paths were built for; empty when they must be built anew.
+    juce::Rectangle<int> tracesBuiltFor;
+
+    // The rows each trace covers (with its smoothed edges), as last built: a
+    // tick repaints where each trace was and where it is, not the whole plot.
+    juce::Rectangle<int> levelBand, reductionBand;
 
     // The readout as last repainted: it changes far less often than the traces.
     juce::String shownReadout;

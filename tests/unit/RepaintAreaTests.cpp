@@ -177,17 +177,42 @@ TEST (RepaintArea, CurveDisplayChangesOnlyInItsPlot)
     EQCurveDisplay display (processor.valueTreeState, meters);
     display.setSize (589, 252);
     display.setVisible (true);
+    display.timerCallback();
+    auto before = pictures::render (display);
 
-    fillRing (*meters, 200.0, 0.5f);
+    // Each tick is checked on its own: a tick repaints each strip of columns
+    // only from where the spectra were or are down to the bottom, so a strip
+    // too short or too narrow leaves a stale spectrum behind. Tones low and
+    // high, loud and soft, a jump from one to another, and silence.
+    const std::pair<double, float> tones[] = { { 200.0, 0.5f }, { 9000.0, 1.0f }, { 60.0, 1.0f }, { 3000.0, 0.001f }, { 1000.0, 0.0f } };
+    int tick = 0;
 
-    for (int tick = 0; tick < 10; ++tick)
+    for (const auto& [hz, amplitude] : tones)
+    {
+        fillRing (*meters, hz, amplitude);
+
+        for (int i = 0; i < 4; ++i, ++tick)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (tick));
+            display.timerCallback();
+            const auto repainted = display.getPendingRepaint();
+            auto after = pictures::render (display);
+            expectChangesInside (before, after, repainted, "curve display", 0);
+            expectWithin (repainted, display.movingArea(), "curve display");
+            before = std::move (after);
+        }
+    }
+
+    // Silence settles on the floor: a tick repaints a few rows above the bottom.
+    for (int i = 0; i < 60; ++i)
         display.timerCallback();
+    pictures::render (display);
+    display.timerCallback();
+    EXPECT_LT (display.getPendingRepaint().getBounds().getHeight(), 20) << display.getPendingRepaint().getBounds().toString();
 
-    const auto before = pictures::render (display);
-
-    // The spectra move and every band is pulled to its extreme, so the curve
-    // and its nodes reach the edges of the plot.
-    fillRing (*meters, 9000.0, 1.0f);
+    // The settings move the curve and its nodes, which every band pulled to its
+    // extreme takes to the edges of the plot: the plot is repainted whole.
+    before = pictures::render (display);
 
     for (const auto& [id, value] : { std::pair { "lfGain", 15.0f }, std::pair { "mfGain", -15.0f }, std::pair { "hfGain", 15.0f },
                                      std::pair { "hpfFreq", 300.0f } })
@@ -196,10 +221,10 @@ TEST (RepaintArea, CurveDisplayChangesOnlyInItsPlot)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    for (int tick = 0; tick < 10; ++tick)
-        display.timerCallback();
-
-    expectChangesInside (before, pictures::render (display), juce::RectangleList<int> (display.movingArea()), "curve display");
+    display.timerCallback();
+    const auto repainted = display.getPendingRepaint();
+    EXPECT_EQ (repainted.getBounds(), display.movingArea().getBounds());
+    expectChangesInside (before, pictures::render (display), repainted, "curve display");
     expectSamePixelsWithTheStillPartDrawnFirst (display, "curve display");
 }
 
@@ -208,26 +233,50 @@ TEST (RepaintArea, HistoryChangesOnlyInItsTracesAndReadout)
     auto meters = std::make_shared<MeterState>();
     GRHistoryDisplay display (meters);
     display.setSize (356, 252);
-    const auto before = pictures::render (display);
+    display.setVisible (true);
+    auto before = pictures::render (display);
 
-    // Full-scale reduction and level: the traces reach the top and the bottom.
-    meters->grDb = 45.0f;
-    meters->inRms = 1.5f;
-
-    juce::RectangleList<int> repainted;
-
-    for (int tick = 0; tick < 30; ++tick)
+    // Each tick is checked on its own: a tick repaints only the bands its traces
+    // covered and cover, so a band too narrow leaves a stale trace behind. The
+    // signal jumps to full scale (the traces reach the top and the bottom), falls
+    // back, swings up and down, and holds still.
+    struct Step
     {
+        float reductionDb, rms;
+        int ticks;
+    };
+
+    const Step steps[] = { { 45.0f, 1.5f, 3 }, { 0.0f, 0.0f, 2 }, { 12.0f, 0.1f, 4 }, { 3.0f, 0.5f, 1 }, { 20.0f, 0.01f, 1 }, { 20.0f, 0.01f, 3 } };
+    int tick = 0;
+
+    for (const auto& step : steps)
+        for (int i = 0; i < step.ticks; ++i, ++tick)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (tick));
+            meters->grDb = step.reductionDb;
+            meters->inRms = step.rms;
+            display.timerCallback();
+            const auto repainted = display.getPendingRepaint();
+            auto after = pictures::render (display);
+            expectChangesInside (before, after, repainted, "gain-reduction history", 1);
+            expectWithin (repainted, display.movingArea(), "gain-reduction history");
+            before = std::move (after);
+        }
+
+    // A quiet, steady channel repaints a few rows, not the plot.
+    meters->grDb = 0.0f;
+    meters->inRms = 0.1f;
+    for (int i = 0; i < GRHistoryDisplay::historyLength; ++i)
         display.timerCallback();
-        repainted.add (display.getPendingRepaint());
-    }
-
-    expectChangesInside (before, pictures::render (display), repainted, "gain-reduction history");
-    expectWithin (repainted, display.movingArea(), "gain-reduction history");
-
-    // With the reduction steady only the traces scroll: the readout stays put.
+    pictures::render (display);
     display.timerCallback();
-    EXPECT_EQ (display.getPendingRepaint().getNumRectangles(), 1) << "the plot only";
+    int rows = 0;
+    for (const auto& r : display.getPendingRepaint())
+        rows += r.getHeight();
+    EXPECT_LT (rows, 20) << display.getPendingRepaint().getBounds().toString();
+
+    // With the reduction steady the readout (rows 5 to 20) stays put.
+    EXPECT_FALSE (display.getPendingRepaint().containsPoint ({ 200, 12 }));
     expectSamePixelsWithTheStillPartDrawnFirst (display, "gain-reduction history");
 }
 
