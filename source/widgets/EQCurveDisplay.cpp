@@ -207,7 +207,7 @@ void EQCurveDisplay::timerCallback()
     // tick would be spent for nothing.
     if (! isVisible())
     {
-        spectrumTops.clear();
+        spectrumTop.reset();
         return;
     }
 
@@ -235,54 +235,37 @@ int EQCurveDisplay::plotColumns() const noexcept
 void EQCurveDisplay::repaintChangedArea()
 {
     const auto settings = curveSettings();
-    const auto columns = plotColumns();
-    const auto strips = (columns + stripColumns - 1) / stripColumns;
-    const auto whole = spectrumTops.size() != static_cast<size_t> (strips) || topsBuiltFor != getLocalBounds() || settings != tickedSettings;
+    const auto whole = ! spectrumTop.has_value() || topBuiltFor != getLocalBounds() || settings != tickedSettings;
     const auto area = movingArea().getBounds();
 
-    // Without a spectrum nothing but the settings moves.
-    std::vector<int> tops (static_cast<size_t> (strips), area.getBottom());
+    // Without a spectrum nothing but the settings moves. A stroked line reaches
+    // past its points by half its width, and a mitred joint by up to three
+    // widths more (the framework's limit), smoothed over one more pixel: 6 px
+    // for the 1.2 px line. One rectangle over the whole width costs less to
+    // paint than a staircase that follows the spectra: every copy and shape
+    // the framework draws pays for each gap between the rectangles of a repaint.
+    constexpr int reach = 6;
+    auto top = area.getBottom();
 
     if (spectrumReady)
     {
+        const auto columns = plotColumns();
         updateColumnBins (columns, meterState != nullptr ? meterState->sampleRate.load() : modelRate);
+        auto highest = static_cast<float> (area.getBottom());
 
-        // A stroked line reaches past its points by half its width, and a mitred
-        // joint by up to three widths more (the framework's limit), smoothed over
-        // one more pixel: 6 px for the 1.2 px line, above and to the sides.
-        constexpr int reach = 6;
+        for (int i = 0; i < columns; ++i)
+            highest = juce::jmin (highest, spectrumY (outputSpectrum, i), spectrumY (silkSpectrum, i));
 
-        for (int strip = 0; strip < strips; ++strip)
-        {
-            auto highest = static_cast<float> (area.getBottom());
-
-            for (int i = juce::jmax (0, strip * stripColumns - reach); i < juce::jmin (columns, (strip + 1) * stripColumns + reach); ++i)
-                highest = juce::jmin (highest, spectrumY (outputSpectrum, i), spectrumY (silkSpectrum, i));
-
-            tops[static_cast<size_t> (strip)] = static_cast<int> (std::floor (highest)) - reach;
-        }
+        top = static_cast<int> (std::floor (highest)) - reach;
     }
 
     if (whole)
-    {
         repaintMovingArea();
-    }
-    else
-    {
-        for (int strip = 0; strip < strips; ++strip)
-        {
-            const auto index = static_cast<size_t> (strip);
-            const auto left = strip == 0 ? area.getX() : static_cast<int> (std::floor (plotLeft)) + strip * stripColumns;
-            const auto right = strip == strips - 1 ? area.getRight() : static_cast<int> (std::floor (plotLeft)) + (strip + 1) * stripColumns;
-            const auto top = juce::jmax (area.getY(), juce::jmin (tops[index], spectrumTops[index]));
+    else if (const auto from = juce::jmax (area.getY(), juce::jmin (top, *spectrumTop)); from < area.getBottom())
+        repaintPart (area.withTop (from));
 
-            if (top < area.getBottom())
-                repaintPart (juce::Rectangle<int>::leftTopRightBottom (left, top, right, area.getBottom()));
-        }
-    }
-
-    spectrumTops = std::move (tops);
-    topsBuiltFor = getLocalBounds();
+    spectrumTop = top;
+    topBuiltFor = getLocalBounds();
     tickedSettings = settings;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /**
@@ -147,14 +148,13 @@ private:
     float spectrumY (const std::array<float, binCount>& spectrum, int column) const noexcept;
     int plotColumns() const noexcept;
 
-    // A tick repaints what the spectra changed: in each strip of columns, from
-    // the highest point either spectrum had or has down to the bottom. Above
-    // them only the settings change the plot, and then it is repainted whole.
+    // A tick repaints what the spectra changed: from the highest point either
+    // spectrum had or has down to the bottom. Above them only the settings
+    // change the plot, and then it is repainted whole.
     void repaintChangedArea();
 
-    static constexpr int stripColumns = 64;
-    std::vector<int> spectrumTops;     // per strip, as last repainted; empty: repaint whole
-    juce::Rectangle<int> topsBuiltFor; // the size they belong to
+    std::optional<int> spectrumTop;   // as last repainted; empty: repaint whole
+    juce::Rectangle<int> topBuiltFor; // the size it belongs to
     std::array<float, 8> tickedSettings {};
 
     juce::AudioProcessorValueTreeState& parameters;
