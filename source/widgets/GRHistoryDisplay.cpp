@@ -211,12 +211,22 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
     const auto l = layout();
 
     // The level trace first, then the fill above the reduction, then its trace.
-    g.setColour (Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
-    g.fillPath (tracePaths.levelOutline);
-    g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0x1f)));
-    g.fillPath (tracePaths.fill);
-    g.setColour (Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
-    g.fillPath (tracePaths.reductionOutline);
+    // Each is drawn within its own band: the framework prepares a shape over
+    // every row of the clip's bounds and cuts out each gap of the clip in them,
+    // and a tick's clip spans both bands and the rows between.
+    const auto fillWithin = [&g] (juce::Rectangle<int> band, const juce::Path& shape, juce::Colour colour) {
+        const juce::Graphics::ScopedSaveState state (g);
+
+        if (g.reduceClipRegion (band))
+        {
+            g.setColour (colour);
+            g.fillPath (shape);
+        }
+    };
+
+    fillWithin (levelBand, tracePaths.levelOutline, Colors::neutral.withAlpha (static_cast<juce::uint8> (0xbf)));
+    fillWithin (reductionBand, tracePaths.fill, Colors::danger.withAlpha (static_cast<juce::uint8> (0x1f)));
+    fillWithin (reductionBand, tracePaths.reductionOutline, Colors::danger.withAlpha (static_cast<juce::uint8> (0xe6)));
 
     // Most ticks repaint only the traces: laying the readout out would be wasted.
     if (! g.clipRegionIntersects (readoutArea()))
