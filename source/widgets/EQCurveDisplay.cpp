@@ -341,28 +341,17 @@ void EQCurveDisplay::paint (juce::Graphics& g)
         auto& [line, area, stroke] = spectrumPaths;
 
         const auto drawSpectrum = [&] (const std::array<float, binCount>& spectrum, juce::Colour colour, int fillAlpha, int lineAlpha, float thickness) {
+            columnHeights.resize (static_cast<size_t> (columns));
+
+            for (int i = 0; i < columns; ++i)
+                columnHeights[static_cast<size_t> (i)] = spectrumY (spectrum, i);
+
             line.clear();
             area.clear();
             line.preallocateSpace (3 * columns);
             area.preallocateSpace (3 * columns + 12);
-
-            for (int i = 0; i < columns; ++i)
-            {
-                const auto x = plotLeft + static_cast<float> (i);
-                const auto y = spectrumY (spectrum, i);
-
-                if (i == 0)
-                {
-                    line.startNewSubPath (x, y);
-                    area.startNewSubPath (x, y);
-                }
-                else
-                {
-                    line.lineTo (x, y);
-                    area.lineTo (x, y);
-                }
-            }
-
+            addColumnLine (line, columnHeights.data(), columns, plotLeft);
+            addColumnLine (area, columnHeights.data(), columns, plotLeft);
             area.lineTo (plotLeft + static_cast<float> (columns - 1), bottom);
             area.lineTo (plotLeft, bottom);
             area.closeSubPath();
@@ -442,6 +431,20 @@ void EQCurveDisplay::updateCurve (int columns, float pixelScale)
     curveCache.width = getWidth();
     curveCache.height = getHeight();
     curveCache.pixelScale = pixelScale;
+}
+
+void EQCurveDisplay::addColumnLine (juce::Path& path, const float* heights, int count, float left)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = heights[i];
+        const auto x = left + static_cast<float> (i);
+
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else if (i < 2 || i > count - 3 || y != heights[i - 2] || y != heights[i - 1] || y != heights[i + 1] || y != heights[i + 2])
+            path.lineTo (x, y);
+    }
 }
 
 void EQCurveDisplay::updateColumnBins (int columns, double sampleRate)

@@ -85,6 +85,14 @@ public:
     /** The FFT bin a frequency is read from at this sample rate. */
     static int binForFrequency (float frequency, double sampleRate) noexcept;
 
+    /** Adds the line through (left + i, heights[i]), i from 0 to count - 1, to a
+        path, as a new sub-path. The points inside a run of equal heights are
+        left out: they lie on horizontal edges of the line's outline and of the
+        area under it, which the renderer does not rasterise, so the pixels stay
+        those of the whole line. A spectrum runs flat along the floor for long
+        stretches. */
+    static void addColumnLine (juce::Path& path, const float* heights, int count, float left);
+
     /** The smoothed spectra in dB per bin, and whether one has been computed. */
     const std::array<float, binCount>& getOutputSpectrum() const noexcept { return outputSpectrum; }
     const std::array<float, binCount>& getSilkSpectrum() const noexcept { return silkSpectrum; }
@@ -175,6 +183,7 @@ private:
     };
 
     SpectrumPaths spectrumPaths;
+    std::vector<float> columnHeights; // a spectrum's line, one height per plot column
 
     // The scale's labels, which the plot's repaints reach 30 times a second.
     std::array<LaidOutText, 10> frequencyLabels;

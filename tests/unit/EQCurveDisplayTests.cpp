@@ -282,3 +282,84 @@ TEST_F (EQCurveTest, TheTwoRingsAreAnalysedApartAtTheirOwnLevels)
     EXPECT_LT (output[256], -80.0f);
     EXPECT_LT (silk[64], -80.0f);
 }
+
+TEST (EQCurveSpectrumLine, LeavingOutThePointsInsideFlatRunsKeepsEveryPixel)
+{
+    // Spectra with long runs along the floor and short ones anywhere, entered
+    // and left at every angle, from a gentle slope to a jump of the whole plot;
+    // stroked as the display strokes them and filled down to the bottom, at the
+    // pixel scales of the interface sizes. The line with the points left out must
+    // give the same pixels as the line through every column.
+    std::mt19937 rng (1213);
+    std::uniform_int_distribution<int> runLength (1, 40), kind (0, 3);
+    std::uniform_real_distribution<float> height (10.0f, 150.0f), step (-3.0f, 3.0f);
+    constexpr int columns = 300;
+    constexpr float left = 7.0f, floorY = 150.0f;
+
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        std::vector<float> heights;
+        auto y = floorY;
+
+        while (static_cast<int> (heights.size()) < columns)
+        {
+            const auto k = kind (rng);
+            y = k == 0 ? floorY : k == 1 ? height (rng)
+                                         : juce::jlimit (10.0f, floorY, y + step (rng));
+
+            for (int i = runLength (rng); i > 0 && static_cast<int> (heights.size()) < columns; --i)
+                heights.push_back (k == 3 ? juce::jlimit (10.0f, floorY, y += step (rng)) : y);
+        }
+
+        juce::Path every, merged, everyArea, mergedArea;
+        for (int i = 0; i < columns; ++i)
+        {
+            const auto point = juce::Point<float> (left + static_cast<float> (i), heights[static_cast<size_t> (i)]);
+            i == 0 ? every.startNewSubPath (point) : every.lineTo (point);
+        }
+        EQCurveDisplay::addColumnLine (merged, heights.data(), columns, left);
+        const auto points = [] (const juce::Path& path) {
+            int n = 0;
+            for (juce::Path::Iterator it (path); it.next();)
+                ++n;
+            return n;
+        };
+        ASSERT_LT (points (merged), points (every) * 3 / 4) << "the runs must leave points out, or this proves nothing";
+
+        for (auto* area : { &everyArea, &mergedArea })
+        {
+            *area = area == &everyArea ? every : merged;
+            area->lineTo (left + columns - 1, floorY);
+            area->lineTo (left, floorY);
+            area->closeSubPath();
+        }
+
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            for (const auto thickness : { 1.0f, 1.2f })
+            {
+                SCOPED_TRACE ("trial " + std::to_string (trial) + ", scale " + std::to_string (scale) + ", thickness " + std::to_string (thickness));
+                const auto render = [scale, thickness] (const juce::Path& line, const juce::Path& area) {
+                    juce::Image image (juce::Image::ARGB, juce::roundToInt (320 * scale), juce::roundToInt (170 * scale), true);
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (juce::Colour (0x24e0a040));
+                    g.fillPath (area);
+                    juce::Path stroke;
+                    juce::PathStrokeType (thickness).createStrokedPath (stroke, line, {}, scale);
+                    g.setColour (juce::Colour (0x8ce0a040));
+                    g.fillPath (stroke);
+                    return image;
+                };
+
+                const auto expected = render (every, everyArea), actual = render (merged, mergedArea);
+                int worst = 0;
+                for (int py = 0; py < expected.getHeight(); ++py)
+                    for (int px = 0; px < expected.getWidth(); ++px)
+                    {
+                        const auto e = expected.getPixelAt (px, py), a = actual.getPixelAt (px, py);
+                        worst = std::max ({ worst, std::abs (e.getAlpha() - a.getAlpha()), std::abs (e.getRed() - a.getRed()), std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
+                    }
+                EXPECT_EQ (worst, 0);
+            }
+    }
+}
