@@ -61,6 +61,19 @@ namespace
             EXPECT_TRUE (moving.containsRectangle (r)) << what << ": " << r.toString() << " lies outside the moving area";
     }
 
+    // One tick of a display, checked on its own: every pixel it changed lies in
+    // what it asked to repaint, and that lies in its moving area.
+    template <typename Display>
+    void tickAndCheck (Display& display, juce::Image& before, const char* what, int atLeast)
+    {
+        display.timerCallback();
+        const auto repainted = display.getPendingRepaint();
+        auto after = pictures::render (display);
+        expectChangesInside (before, after, repainted, what, atLeast);
+        expectWithin (repainted, display.movingArea(), what);
+        before = std::move (after);
+    }
+
     // The widget painted whole, and painted over its still part drawn first (as
     // the page draws it into the editor's background) but for the moving area
     // (which the editor leaves out), give the same pixels.
@@ -194,12 +207,7 @@ TEST (RepaintArea, CurveDisplayChangesOnlyInItsPlot)
         for (int i = 0; i < 4; ++i, ++tick)
         {
             SCOPED_TRACE ("tick " + std::to_string (tick));
-            display.timerCallback();
-            const auto repainted = display.getPendingRepaint();
-            auto after = pictures::render (display);
-            expectChangesInside (before, after, repainted, "curve display", 0);
-            expectWithin (repainted, display.movingArea(), "curve display");
-            before = std::move (after);
+            tickAndCheck (display, before, "curve display", 0);
         }
     }
 
@@ -255,12 +263,7 @@ TEST (RepaintArea, HistoryChangesOnlyInItsTracesAndReadout)
             SCOPED_TRACE ("tick " + std::to_string (tick));
             meters->grDb = step.reductionDb;
             meters->inRms = step.rms;
-            display.timerCallback();
-            const auto repainted = display.getPendingRepaint();
-            auto after = pictures::render (display);
-            expectChangesInside (before, after, repainted, "gain-reduction history", 1);
-            expectWithin (repainted, display.movingArea(), "gain-reduction history");
-            before = std::move (after);
+            tickAndCheck (display, before, "gain-reduction history", 1);
         }
 
     // A quiet, steady channel repaints a few rows, not the plot.
