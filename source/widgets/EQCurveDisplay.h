@@ -89,8 +89,9 @@ public:
         path, as a new sub-path. The points inside a run of equal heights are
         left out: they lie on horizontal edges of the line's outline and of the
         area under it, which the renderer does not rasterise, so the pixels stay
-        those of the whole line. A spectrum runs flat along the floor for long
-        stretches. */
+        those of the whole line. The two points at each end of a run stay: the
+        mitred joint at a corner depends on the length of the segments that meet
+        there. A spectrum runs flat along the floor for long stretches. */
     static void addColumnLine (juce::Path& path, const float* heights, int count, float left);
 
     /** The smoothed spectra in dB per bin, and whether one has been computed. */
