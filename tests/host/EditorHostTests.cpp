@@ -541,19 +541,23 @@ TEST_P (HostedEditor, WhatPlayingLeavesOnTheScreenIsWhatAWholePaintShows)
     const auto atRest = orvane::test::captureScreen (bounds);
 
     {
+        // The needle must move (the VU sits at (886, 396) in the page, 68 below
+        // the editor's top), or the rest proves nothing. Beside other tests the
+        // host may take a while to deliver the first blocks and paints.
         HostAudio tone (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
+        const auto needleMoved = [&bounds, &atRest] {
+            const auto playing = orvane::test::captureScreen (bounds);
+            int moved = 0;
+
+            for (int y = 68 + 396; y < 68 + 396 + 120; ++y)
+                for (int x = 886; x < 886 + 187; ++x)
+                    moved += playing.getPixelAt (x, y) != atRest.getPixelAt (x, y) ? 1 : 0;
+
+            return moved > 100;
+        };
+
         orvane::test::pumpMessageLoop (1500);
-
-        // The needle must have moved (the VU sits at (886, 396) in the page, 68
-        // below the editor's top), or the rest proves nothing.
-        const auto playing = orvane::test::captureScreen (bounds);
-        int moved = 0;
-
-        for (int y = 68 + 396; y < 68 + 396 + 120; ++y)
-            for (int x = 886; x < 886 + 187; ++x)
-                moved += playing.getPixelAt (x, y) != atRest.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_GT (moved, 100) << "the tone did not move the needle";
+        EXPECT_TRUE (waitFor (needleMoved, 8000)) << "the tone did not move the needle (" << tone.blocks() << " blocks played)";
     }
     {
         HostAudio silence (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0, false, 0.0f);
