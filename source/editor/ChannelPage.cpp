@@ -2,7 +2,9 @@
 
 #include "BinaryData.h"
 #include "editor/Colors.h"
+#include "editor/ControlTooltips.h"
 #include "editor/Fonts.h"
+#include "processor/ParameterLayout.h"
 
 #include <cmath>
 
@@ -101,6 +103,48 @@ ChannelPage::ChannelPage (juce::AudioProcessorValueTreeState& state, std::shared
         addAndMakeVisible (*display);
 
     hasPanelArt = resourcesHoldFile ("panel_bg.png");
+    setTooltips();
+}
+
+void ChannelPage::setTooltips()
+{
+    namespace id = orvane::ParamIDs;
+
+    const auto tip = [this] (juce::SettableTooltipClient& control, const char* parameterID) {
+        if (auto* parameter = valueTreeState.getParameter (parameterID))
+            control.setTooltip (orvane::ControlTooltips::forParameter (*parameter));
+    };
+
+    tip (*inputGainKnob, id::inputGain);
+    tip (*outputGainKnob, id::outputGain);
+    tip (*polarityDot, id::polarity);
+    tip (*hpfFreqKnob, id::hpfFreq);
+    tip (*lfGainKnob, id::lfGain);
+    tip (*hfGainKnob, id::hfGain);
+    tip (*mfGainKnob, id::mfGain);
+    tip (*mfFreqKnob, id::mfFreq);
+    tip (*eqOnToggle, id::eqOn);
+    tip (*lfFreqSwitch, id::lfFreqHi);
+    tip (*hfFreqSwitch, id::hfFreqHi);
+    tip (*compThreshKnob, id::compThresh);
+    tip (*compReleaseKnob, id::compRelease);
+    tip (*compMakeupKnob, id::compMakeup);
+    tip (*compScHpfKnob, id::compScHpf);
+    tip (*compOnToggle, id::compOn);
+    tip (*compPreEqSwitch, id::compPreEq);
+    tip (*vuSourceSelector, id::vuSource);
+    tip (*silkTextureKnob, id::silkTexture);
+    tip (*bloomSelector, id::bloomMode);
+    tip (*stWidthKnob, id::stWidth);
+    tip (*monoMakerHzKnob, id::monoMakerHz);
+    tip (*compLinkToggle, id::compLink);
+
+    vuMeter->setTooltip ("VU meter: the source chosen below, calibrated in the options menu");
+    eqDisplay.setTooltip ("EQ curve with the output and Silk spectra: drag a node to set its band, double-click it for 0 dB");
+    grHistory.setTooltip ("Gain reduction and levels over the last three seconds");
+    inMeter.setTooltip ("Input level: peak bar, RMS shade and peak hold");
+    grMeter.setTooltip ("Compressor gain reduction");
+    outMeter.setTooltip ("Output level: peak bar, RMS shade and peak hold");
 }
 
 ChannelPage::~ChannelPage() = default;

@@ -130,6 +130,9 @@ private:
 
     CachedLayer glassLayer;
 
+    // Every control's and display's tooltip.
+    void setTooltips();
+
     std::unique_ptr<LabeledKnob> makeKnob (const char* parameterID, const juce::String& caption, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelPage)

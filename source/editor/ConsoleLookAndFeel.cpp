@@ -166,6 +166,54 @@ void ConsoleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner, 1.0f);
 }
 
+namespace
+{
+    // A tip wraps at this width; padding around the text, left of it past the accent bar.
+    constexpr float tipFontHeight = 14.0f, tipWrapWidth = 340.0f;
+    constexpr int tipPadX = 9, tipPadY = 5, tipBarWidth = 3, tipMouseGap = 16;
+
+    juce::TextLayout layoutTip (const juce::String& text)
+    {
+        juce::AttributedString attributed;
+        attributed.setJustification (juce::Justification::topLeft);
+        attributed.append (text, cbcFont (tipFontHeight, false), Colors::text);
+
+        juce::TextLayout layout;
+        layout.createLayout (attributed, tipWrapWidth);
+        return layout;
+    }
+} // namespace
+
+juce::Rectangle<int> ConsoleLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                           juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTip (tipText);
+    const auto w = static_cast<int> (std::ceil (layout.getWidth())) + 2 * tipPadX + tipBarWidth;
+    const auto h = static_cast<int> (std::ceil (layout.getHeight())) + 2 * tipPadY;
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - w - tipMouseGap / 2 : screenPos.x + tipMouseGap,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - h - tipMouseGap / 2 : screenPos.y + tipMouseGap,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void ConsoleLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    constexpr float corner = 4.0f;
+    const auto w = static_cast<float> (width);
+    const auto h = static_cast<float> (height);
+
+    g.setGradientFill (juce::ColourGradient::vertical (popupTop, 0.0f, popupBottom, h));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.setColour (Colors::accent);
+    g.fillRect (juce::Rectangle<float> (2.0f, 4.0f, static_cast<float> (tipBarWidth - 1), juce::jmax (h - 8.0f, 0.0f)));
+    g.setColour (popupEdge);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner, 1.0f);
+
+    layoutTip (text).draw (g, juce::Rectangle<float> (static_cast<float> (tipPadX + tipBarWidth), static_cast<float> (tipPadY),
+                                                      w - static_cast<float> (2 * tipPadX + tipBarWidth), h - static_cast<float> (2 * tipPadY)));
+}
+
 juce::Font ConsoleLookAndFeel::getPopupMenuFont()
 {
     constexpr float menuFontHeight = 17.0f; // the framework's own menu size

@@ -52,6 +52,15 @@ public:
     /** A dark rounded panel with a hairline edge. */
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
 
+    /** Room for the tip laid out as drawTooltip draws it: beside the mouse, on
+        the side facing the middle of parentArea, and inside it. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+
+    /** A tip in the menus' look: a dark rounded panel with a hairline edge and
+        an accent bar at its left, the text in the house face, wrapped. */
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
     /** The house face at the framework's menu size. Text is drawn with the
         typeface of the process's default look-and-feel, not of this one, so a
         plain default font would reach the menus in the system's face. */

@@ -16,6 +16,9 @@ namespace
     // About 30 updates a second: smooth meters without keeping the message thread busy.
     constexpr int meterTickMs = 33;
 
+    // How long the mouse rests on a control before its tip shows.
+    constexpr int tooltipDelayMs = 700;
+
     // The brand text: left margin and widest box inside the header, and its height
     // as a share of the header's, capped.
     constexpr int brandLeft = 16;
@@ -47,6 +50,11 @@ OrvaneChannelEditor::OrvaneChannelEditor (OrvaneChannelProcessor& owner)
 
     addAndMakeVisible (toolbar);
     addAndMakeVisible (page);
+
+    tooltipLayer.setInterceptsMouseClicks (false, false);
+    tooltipLayer.setAlwaysOnTop (true);
+    addAndMakeVisible (tooltipLayer);
+    tooltipWindow = std::make_unique<orvane::EditorTooltipWindow> (tooltipLayer, tooltipDelayMs);
 
     toolbar.onUiScale = [this] (int percent) { applyUiSize (percent); };
     toolbar.onAdvancedToggle = [this] { toggleCompact(); };
@@ -127,6 +135,8 @@ void OrvaneChannelEditor::resized()
     const auto transform = juce::AffineTransform::scale (scale);
     toolbar.setTransform (transform);
     page.setTransform (transform);
+    tooltipLayer.setBounds (0, 0, logicalWidth, logicalHeight());
+    tooltipLayer.setTransform (transform);
 }
 
 void OrvaneChannelEditor::paint (juce::Graphics& g)

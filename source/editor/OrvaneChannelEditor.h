@@ -4,6 +4,7 @@
 
 #include "editor/ChannelPage.h"
 #include "editor/ConsoleLookAndFeel.h"
+#include "editor/EditorTooltipWindow.h"
 #include "presets/TirrelToolbar.h"
 #include "widgets/CachedLayer.h"
 
@@ -83,6 +84,11 @@ public:
     std::array<juce::Image, 2> backgrounds;
 
 private:
+    // Holds the tooltip window over the whole editor, scaled with the toolbar and
+    // the page so a tip grows with the UI size; it takes no mouse clicks.
+    juce::Component tooltipLayer;
+    std::unique_ptr<orvane::EditorTooltipWindow> tooltipWindow;
+
     juce::Rectangle<int> headerArea, pageArea;
 
     // The background art, header and the page's static drawing, kept at the

@@ -1,5 +1,6 @@
 #include "presets/FactoryPresets.h"
 
+#include "processor/ParameterEdit.h"
 #include "processor/ParameterLayout.h"
 
 std::vector<FactoryPresets::Preset> FactoryPresets::getPresets()
@@ -45,6 +46,17 @@ std::vector<FactoryPresets::Preset> FactoryPresets::getPresets()
     };
 }
 
+namespace
+{
+    // Every ranged parameter of the processor at its default.
+    void appendDefaults (juce::AudioProcessor& processor, std::vector<orvane::ParameterEdit::Target>& targets)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                targets.emplace_back (ranged, ranged->getDefaultValue());
+    }
+} // namespace
+
 int FactoryPresets::indexOf (const juce::String& name)
 {
     const auto presets = getPresets();
@@ -58,9 +70,11 @@ int FactoryPresets::indexOf (const juce::String& name)
 
 void FactoryPresets::resetToDefaults (juce::AudioProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+    std::vector<orvane::ParameterEdit::Target> targets;
+
+    appendDefaults (processor, targets);
+
+    orvane::ParameterEdit::setAll (targets);
 }
 
 void FactoryPresets::apply (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state, int index)
@@ -70,9 +84,18 @@ void FactoryPresets::apply (juce::AudioProcessor& processor, juce::AudioProcesso
     if (index < 0 || index >= static_cast<int> (presets.size()))
         return;
 
-    resetToDefaults (processor);
+    // Every parameter goes straight to its final value (the preset's, or its
+    // default where the preset names none), so a host sees each changed
+    // parameter once, inside one gesture, and not a reset followed by the preset.
+    std::vector<orvane::ParameterEdit::Target> targets;
+
+    appendDefaults (processor, targets);
 
     for (const auto& pv : presets[static_cast<size_t> (index)].values)
         if (auto* parameter = state.getParameter (pv.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (pv.value));
+            for (auto& target : targets)
+                if (target.first == parameter)
+                    target.second = parameter->convertTo0to1 (pv.value);
+
+    orvane::ParameterEdit::setAll (targets);
 }

@@ -47,13 +47,14 @@ public:
     static int indexOf (const juce::String& name);
 
     /** Sets every ranged parameter registered with the processor to its default
-        value, notifying the host of each change. */
+        value: one change gesture for each parameter that changes. */
     static void resetToDefaults (juce::AudioProcessor& processor);
 
-    /** Applies preset number index: every ranged parameter of the processor back to
-        its default, then the preset's values through each parameter's range, all
-        with host notification. Values naming no parameter of the state are skipped;
-        an index outside the table does nothing. */
+    /** Applies preset number index: every ranged parameter of the processor to
+        the preset's value through its range, or to its
+        default where the preset names none; one change gesture for each parameter
+        that changes. Values naming no parameter of the state are skipped; an index
+        outside the table does nothing. */
     static void apply (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state, int index);
 
 private:

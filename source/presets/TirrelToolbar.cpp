@@ -4,6 +4,7 @@
 #include "editor/Fonts.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFile.h"
+#include "processor/ParameterEdit.h"
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     previousPresetButton.onClick = [this] { previousPreset(); };
     nextPresetButton.onClick = [this] { nextPreset(); };
     presetButton.onClick = [this] { showMenu(); };
+    previousPresetButton.setTooltip ("Previous preset");
+    nextPresetButton.setTooltip ("Next preset");
+    presetButton.setTooltip ("Presets: the factory presets by category, then your own");
     addAndMakeVisible (previousPresetButton);
     addAndMakeVisible (nextPresetButton);
     addAndMakeVisible (presetButton);
@@ -37,6 +41,9 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     saveButton.onClick = [this] { save(); };
     saveAsButton.onClick = [this] { enterNaming(); };
     resetButton.onClick = [this] { resetAll(); };
+    saveButton.setTooltip ("Save your preset, or name a new one");
+    saveAsButton.setTooltip ("Save as a new preset");
+    resetButton.setTooltip ("Reset every control to its default");
 
     for (auto* button : { &saveButton, &saveAsButton, &resetButton })
     {
@@ -59,6 +66,8 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     channelUpButton.onClick = [this] { channelUp(); };
     randomChannelButton.onClick = [this] { randomChannel(); };
     autoChannelButton.onClick = [this] { autoChannel(); };
+    channelDownButton.setTooltip ("Previous analog channel");
+    channelUpButton.setTooltip ("Next analog channel");
     randomChannelButton.setTooltip ("Assign a random channel to this instance");
     autoChannelButton.setTooltip ("Auto-assign the next channel number");
 
@@ -83,10 +92,13 @@ TirrelToolbar::TirrelToolbar (juce::AudioProcessorValueTreeState& parameterState
     nameEditor.setTextToShowWhenEmpty ("New preset name...", Colors::textDim);
     nameEditor.onReturnKey = [this] { commitSaveAs(); };
     nameEditor.onEscapeKey = [this] { leaveNaming(); };
+    nameEditor.setTooltip ("Name of the new preset: Return saves, Escape cancels");
     addChildComponent (nameEditor);
 
     confirmButton.onClick = [this] { commitSaveAs(); };
     cancelButton.onClick = [this] { leaveNaming(); };
+    confirmButton.setTooltip ("Save the preset under this name");
+    cancelButton.setTooltip ("Cancel");
     addChildComponent (confirmButton);
     addChildComponent (cancelButton);
 
@@ -260,7 +272,7 @@ int TirrelToolbar::choiceIndex (const char* parameterID) const
 void TirrelToolbar::setChoice (const char* parameterID, int index)
 {
     if (auto* parameter = state.getParameter (parameterID))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+        orvane::ParameterEdit::setPlain (*parameter, static_cast<float> (index));
 }
 
 juce::PopupMenu TirrelToolbar::buildOptionsMenu() const
@@ -507,7 +519,7 @@ int TirrelToolbar::currentChannel() const
 void TirrelToolbar::setChannelParameter (int channel)
 {
     if (auto* parameter = state.getParameter (orvane::ParamIDs::tmtChannel))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (channel)));
+        orvane::ParameterEdit::setPlain (*parameter, static_cast<float> (channel));
 }
 
 void TirrelToolbar::setChannel (int channel)

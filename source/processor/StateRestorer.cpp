@@ -1,5 +1,7 @@
 #include "processor/StateRestorer.h"
 
+#include "processor/ParameterEdit.h"
+
 #include <cmath>
 
 void StateRestorer::replaceKeepingMissing (juce::AudioProcessorValueTreeState& state, juce::ValueTree tree)
@@ -37,5 +39,19 @@ void StateRestorer::replaceKeepingMissing (juce::AudioProcessorValueTreeState& s
         tree.appendChild (child, nullptr);
     }
 
-    state.replaceState (tree);
+    // A preset load is an edit to a host: one gesture around each parameter the
+    // tree changes. (While a VST3 host restores a state, the framework keeps these
+    // to itself.)
+    std::vector<orvane::ParameterEdit::Target> expected;
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        if (auto* ranged = state.getParameter (child.getProperty (idProperty).toString()))
+            expected.emplace_back (ranged, ranged->convertTo0to1 (static_cast<float> (child.getProperty (valueProperty))));
+    }
+
+    orvane::ParameterEdit::around (expected, [&state, &tree] { state.replaceState (tree); });
 }

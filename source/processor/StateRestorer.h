@@ -17,7 +17,8 @@ class StateRestorer
 public:
     /** Drops children whose value is not a finite number, adds a "PARAM" child
         holding the current value for each parameter the tree then lacks, and calls
-        replaceState with it. The tree's other contents are kept. */
+        replaceState with it, inside one change gesture on each parameter whose
+        value the tree changes. The tree's other contents are kept. */
     static void replaceKeepingMissing (juce::AudioProcessorValueTreeState& state, juce::ValueTree tree);
 
 private:

@@ -14,7 +14,8 @@
     compressor's gain reduction. No timer of its own: every editor tick calls
     setLevels, which moves the needles one smoothing step.
 */
-class AnalogVU : public juce::Component
+class AnalogVU : public juce::Component,
+                 public juce::SettableTooltipClient
 {
 public:
     /** The needle's stops, in radians either side of vertical (52 degrees). */

@@ -4,8 +4,11 @@
 #include "dsp/Filters.h"
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
+#include "processor/ParameterEdit.h"
+#include "processor/ParameterLayout.h"
 #include "widgets/MeterGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -64,6 +67,7 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& state, std::
 EQCurveDisplay::~EQCurveDisplay()
 {
     stopTimer();
+    endGestures();
 }
 
 float EQCurveDisplay::raw (Shown which) const
@@ -164,8 +168,25 @@ int EQCurveDisplay::hitTest (juce::Point<float> point) const
 
 void EQCurveDisplay::setParam (const char* parameterID, float value)
 {
-    if (auto* parameter = parameters.getParameter (parameterID))
-        parameter->setValueNotifyingHost (parameter->getNormalisableRange().convertTo0to1 (value));
+    auto* parameter = parameters.getParameter (parameterID);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->getNormalisableRange().convertTo0to1 (value);
+
+    if (std::find (openGestures.begin(), openGestures.end(), parameter) != openGestures.end())
+        parameter->setValueNotifyingHost (normalised);
+    else
+        orvane::ParameterEdit::set (*parameter, normalised);
+}
+
+void EQCurveDisplay::endGestures()
+{
+    for (auto* parameter : openGestures)
+        parameter->endChangeGesture();
+
+    openGestures.clear();
 }
 
 void EQCurveDisplay::analyseBoth (const MeterState& meters)
@@ -481,7 +502,22 @@ void EQCurveDisplay::mouseMove (const juce::MouseEvent& event)
 
 void EQCurveDisplay::mouseDown (const juce::MouseEvent& event)
 {
+    endGestures();
     draggedNode = hitTest (event.position);
+
+    if (draggedNode == noNode)
+        return;
+
+    // A drag is one gesture from here to the mouse-up, on the parameters the
+    // node moves: its gain, and the mid node's frequency too.
+    static const char* const gainIDs[] = { nullptr, orvane::ParamIDs::lfGain, orvane::ParamIDs::mfGain, orvane::ParamIDs::hfGain };
+
+    for (const auto* id : { gainIDs[draggedNode], draggedNode == mfNode ? orvane::ParamIDs::mfFreq : nullptr })
+        if (auto* parameter = id != nullptr ? parameters.getParameter (id) : nullptr)
+        {
+            parameter->beginChangeGesture();
+            openGestures.push_back (parameter);
+        }
 }
 
 void EQCurveDisplay::dragTo (juce::Point<float> position)
@@ -506,6 +542,7 @@ void EQCurveDisplay::mouseDrag (const juce::MouseEvent& event)
 void EQCurveDisplay::mouseUp (const juce::MouseEvent&)
 {
     draggedNode = noNode;
+    endGestures();
 }
 
 void EQCurveDisplay::mouseDoubleClick (const juce::MouseEvent& event)

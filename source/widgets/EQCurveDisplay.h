@@ -53,7 +53,8 @@ public:
     /** The node under a point, or noNode. */
     int hitTest (juce::Point<float> point) const;
 
-    /** Writes a parameter in its own units (nothing for an unknown ID). */
+    /** Writes a parameter in its own units (nothing for an unknown ID): inside the
+        change gesture a node drag holds open on it, or else as one whole gesture. */
     void setParam (const char* parameterID, float value);
 
     /** The frame, grids, spectra, response curve and nodes. */
@@ -175,6 +176,12 @@ private:
     std::array<float, binCount> outputSpectrum {}, silkSpectrum {};
     bool spectrumReady = false;
     int draggedNode = noNode;
+
+    // The parameters whose change gestures a node drag holds open, from the
+    // mouse-down on the node to the mouse-up.
+    std::vector<juce::RangedAudioParameter*> openGestures;
+    void endGestures();
+
     CurveCache curveCache;
 
     // A spectrum's line, the area under it, and the line's outline.

@@ -1,5 +1,7 @@
 #include "widgets/FreqSwitch.h"
 
+#include "processor/ParameterEdit.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/LampButton.h"
@@ -77,7 +79,7 @@ void FreqSwitch::mouseDown (const juce::MouseEvent& event)
     if (parameter == nullptr)
         return;
 
-    parameter->setValueNotifyingHost (valueForClick (event.position.x, getWidth()));
+    orvane::ParameterEdit::set (*parameter, valueForClick (event.position.x, getWidth()));
     repaint();
 }
 

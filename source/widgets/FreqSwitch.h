@@ -12,6 +12,7 @@
     show without notification.
 */
 class FreqSwitch : public juce::Component,
+                   public juce::SettableTooltipClient,
                    private juce::Timer
 {
 public:

@@ -1,5 +1,7 @@
 #include "widgets/KnobAttachment.h"
 
+#include "processor/ParameterEdit.h"
+
 KnobAttachment::KnobAttachment (juce::RangedAudioParameter& p, juce::Slider& s) : parameter (p), slider (s)
 {
     slider.valueFromTextFunction = [&p] (const juce::String& text) { return static_cast<double> (p.convertFrom0to1 (p.getValueForText (text))); };
@@ -35,6 +37,12 @@ KnobAttachment::KnobAttachment (juce::RangedAudioParameter& p, juce::Slider& s) 
 KnobAttachment::~KnobAttachment()
 {
     stopTimer();
+
+    // A knob taken away in mid-drag (the editor closed under the mouse) still
+    // closes the gesture it opened.
+    if (inGesture)
+        parameter.endChangeGesture();
+
     parameter.removeListener (this);
     slider.removeListener (this);
 }
@@ -76,7 +84,14 @@ void KnobAttachment::sliderValueChanged (juce::Slider*)
     if (parameter.getValue() != value)
     {
         const juce::ScopedValueSetter<bool> sending (sendingToHost, true);
-        parameter.setValueNotifyingHost (value);
+
+        // A drag, the wheel and the double-click reset come inside the slider's
+        // drag notifications; a change without one (a key press) is a whole
+        // gesture of its own.
+        if (inGesture)
+            parameter.setValueNotifyingHost (value);
+        else
+            orvane::ParameterEdit::set (parameter, value);
     }
 
     // What the user set is what the slider shows: no echo from the next poll.
@@ -85,10 +100,12 @@ void KnobAttachment::sliderValueChanged (juce::Slider*)
 
 void KnobAttachment::sliderDragStarted (juce::Slider*)
 {
+    inGesture = true;
     parameter.beginChangeGesture();
 }
 
 void KnobAttachment::sliderDragEnded (juce::Slider*)
 {
     parameter.endChangeGesture();
+    inGesture = false;
 }

@@ -47,6 +47,7 @@ private:
     juce::Slider& slider;
     float shownValue = -1.0f; // normalised; -1 is no value at all
     bool showingParameter = false, sendingToHost = false;
+    bool inGesture = false; // between the slider's drag start and end
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobAttachment)
 };

@@ -45,6 +45,13 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const char*
     slider.onValueChange = [this] { flashValue(); };
 }
 
+void LabeledKnob::setTooltip (const juce::String& newTooltip)
+{
+    juce::SettableTooltipClient::setTooltip (newTooltip);
+    slider.setTooltip (newTooltip);
+    caption.setTooltip (newTooltip);
+}
+
 LabeledKnob::~LabeledKnob()
 {
     stopTimer();

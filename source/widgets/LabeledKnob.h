@@ -17,6 +17,7 @@
     chooses the strip.
 */
 class LabeledKnob : public juce::Component,
+                    public juce::SettableTooltipClient,
                     private juce::Timer
 {
 public:
@@ -51,6 +52,9 @@ public:
 
     /** Caption along the bottom (at most 15 pixels), the slider above it. */
     void resized() override;
+
+    /** The tooltip of the whole knob: the rotary control and its caption show it. */
+    void setTooltip (const juce::String& newTooltip) override;
 
     /** Changes the name; while a value is on show the new name appears when the flash ends. */
     void setLabelText (const juce::String& newName);

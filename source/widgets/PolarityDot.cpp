@@ -1,5 +1,7 @@
 #include "widgets/PolarityDot.h"
 
+#include "processor/ParameterEdit.h"
+
 #include "editor/Colors.h"
 #include "widgets/LampButton.h"
 
@@ -42,7 +44,7 @@ void PolarityDot::mouseDown (const juce::MouseEvent&)
     if (parameter == nullptr)
         return;
 
-    parameter->setValueNotifyingHost (isInverted() ? 0.0f : 1.0f);
+    orvane::ParameterEdit::set (*parameter, isInverted() ? 0.0f : 1.0f);
     repaint();
 }
 

@@ -12,6 +12,7 @@
     repainting on change.
 */
 class PolarityDot : public juce::Component,
+                    public juce::SettableTooltipClient,
                     private juce::Timer
 {
 public:

@@ -1,5 +1,7 @@
 #include "widgets/PushSelector.h"
 
+#include "processor/ParameterEdit.h"
+
 #include "widgets/LampButton.h"
 
 #include <cmath>
@@ -65,7 +67,7 @@ void PushSelector::mouseDown (const juce::MouseEvent& event)
         return;
 
     const auto index = indexForClick (event.position.x, getWidth(), labels.size());
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+    orvane::ParameterEdit::set (*parameter, parameter->convertTo0to1 (static_cast<float> (index)));
     repaint();
 }
 

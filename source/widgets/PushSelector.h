@@ -12,6 +12,7 @@
     repainting on change.
 */
 class PushSelector : public juce::Component,
+                     public juce::SettableTooltipClient,
                      private juce::Timer
 {
 public:

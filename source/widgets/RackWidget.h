@@ -14,7 +14,8 @@
     moving area, which its frame fills opaquely. Each reading repaints only the
     moving area.
 */
-class RackWidget : public juce::Component
+class RackWidget : public juce::Component,
+                   public juce::SettableTooltipClient
 {
 public:
     /** Draws what does not move: frame, scale, labels. */

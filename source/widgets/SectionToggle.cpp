@@ -1,5 +1,7 @@
 #include "widgets/SectionToggle.h"
 
+#include "processor/ParameterEdit.h"
+
 #include "editor/Colors.h"
 #include "editor/Fonts.h"
 #include "widgets/LampButton.h"
@@ -159,7 +161,7 @@ void SectionToggle::mouseDown (const juce::MouseEvent&)
     if (parameter == nullptr)
         return;
 
-    parameter->setValueNotifyingHost (isOn() ? 0.0f : 1.0f);
+    orvane::ParameterEdit::set (*parameter, isOn() ? 0.0f : 1.0f);
     repaint();
 }
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -605,3 +607,205 @@ TEST_P (HostedEditor, WhatPlayingLeavesOnTheScreenIsWhatAWholePaintShows)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormat::vst3, PluginFormat::lv2),
                           [] (const auto& testInfo) { return orvane::test::formatName (testInfo.param); });
+
+namespace
+{
+    // The host's side of every parameter: what a workstation's automation sees.
+    // Fails any change that arrives while its parameter has no gesture open. The
+    // plug-in may call from its own message thread, so everything is under a lock.
+    class HostGestureSpy : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit HostGestureSpy (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            for (auto* parameter : plugin.getParameters())
+                parameter->addListener (this);
+        }
+
+        ~HostGestureSpy() override
+        {
+            for (auto* parameter : plugin.getParameters())
+                parameter->removeListener (this);
+        }
+
+        struct Report
+        {
+            std::map<juce::String, int> changes, gestures;
+            juce::StringArray outside, stillOpen;
+        };
+
+        Report take()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            auto result = report;
+            for (const auto index : open)
+                result.stillOpen.add (nameOf (index));
+            report = {};
+            return result;
+        }
+
+    private:
+        juce::String nameOf (int index) const { return plugin.getParameters()[index]->getName (64); }
+
+        void parameterValueChanged (int index, float) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            const auto name = nameOf (index);
+
+            if (name == "Comp GR")
+                return;
+
+            ++report.changes[name];
+            if (open.count (index) == 0)
+                report.outside.add (name);
+        }
+
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (starting)
+            {
+                open.insert (index);
+                ++report.gestures[nameOf (index)];
+            }
+            else
+            {
+                open.erase (index);
+            }
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::mutex mutex;
+        Report report;
+        std::set<int> open;
+    };
+} // namespace
+
+TEST_P (HostedEditor, EveryEditTheMouseMakesArrivesInsideAChangeGesture)
+{
+    if (GetParam() == PluginFormat::lv2)
+        GTEST_SKIP() << "the framework's LV2 wrapper does not pass change gestures to the host";
+
+    openEditor();
+    HostAudio audio (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
+    HostGestureSpy spy (*plugin);
+
+    // First, with the EQ on: the low node of the curve display dragged up in ten steps: one gesture from
+    // the button going down to it coming up, with every change inside.
+    const juce::Point<int> lowNode { 263, 228 };
+    hover (lowNode);
+    ASSERT_TRUE (orvane::test::xdotool ({ "mousedown", "1" }).isNotEmpty());
+    for (int step = 1; step <= 10; ++step)
+    {
+        ASSERT_TRUE (orvane::test::xdotool ({ "mousemove", juce::String (lowNode.x), juce::String (lowNode.y - 3 * step) }).isNotEmpty());
+        orvane::test::pumpMessageLoop (40);
+    }
+    ASSERT_TRUE (orvane::test::xdotool ({ "mouseup", "1" }).isNotEmpty());
+
+    HostGestureSpy::Report drag;
+    waitFor ([&spy, &drag] {
+        auto report = spy.take();
+        for (const auto& [name, count] : report.changes)
+            drag.changes[name] += count;
+        for (const auto& [name, count] : report.gestures)
+            drag.gestures[name] += count;
+        drag.outside.addArray (report.outside);
+        drag.stillOpen = report.stillOpen;
+        return drag.changes["LF Gain"] >= 5 && report.stillOpen.isEmpty();
+    },
+             5000);
+
+    EXPECT_GE (drag.changes["LF Gain"], 5) << "the drag did not move the low node";
+    EXPECT_EQ (drag.gestures["LF Gain"], 1);
+    EXPECT_TRUE (drag.outside.isEmpty()) << "changed outside a gesture: " << drag.outside.joinIntoString (", ");
+    EXPECT_TRUE (drag.stillOpen.isEmpty()) << "left open: " << drag.stillOpen.joinIntoString (", ");
+
+    struct Click
+    {
+        const char* parameter;
+        juce::Point<int> at; // in the editor, at 100 %
+    };
+
+    // Each click moves its parameter away from its default.
+    const Click clicks[] = {
+        { "Polarity", { 184 + 15, 549 + 15 } },
+        { "EQ On", { 479 + 17, 400 + 9 } },
+        { "LF Freq", { 353 + 54, 545 + 15 } },
+        { "Comp Pre-EQ", { 763 + 46, 400 + 9 } },
+        { "Bloom", { 1144 + 92, 400 + 9 } },
+        { "VU Source", { 934 + 92, 400 + 9 } },
+        { "Channel", { 1267 + 10, 15 + 19 } }, // the toolbar's channel-up button
+    };
+
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.parameter);
+        click (c.at);
+        ASSERT_TRUE (waitFor ([&spy, &c] {
+            auto report = spy.take();
+            const auto changed = report.changes[c.parameter] > 0;
+            EXPECT_TRUE (report.outside.isEmpty()) << "changed outside a gesture: " << report.outside.joinIntoString (", ");
+            EXPECT_TRUE (report.stillOpen.isEmpty()) << "left open: " << report.stillOpen.joinIntoString (", ");
+            if (changed)
+            {
+                EXPECT_EQ (report.gestures[c.parameter], 1);
+            }
+            return changed;
+        },
+                              5000))
+            << "the click did not change " << c.parameter;
+        orvane::test::pumpMessageLoop (200);
+    }
+}
+
+TEST_P (HostedEditor, RestingTheMouseOnAControlShowsItsTooltip)
+{
+    openEditor();
+
+    // The channel label in the toolbar, and the input trim knob.
+    struct Hover
+    {
+        const char* name;
+        juce::Point<int> at;
+    };
+
+    for (const auto& h : { Hover { "channel", { 1213 + 26, 8 + 26 } }, Hover { "trim", { 156 + 43, 443 + 43 } } })
+    {
+        SCOPED_TRACE (h.name);
+        // Away from every control first, so that the tip's delay starts at the control.
+        hover ({ 760, 640 });
+        orvane::test::pumpMessageLoop (800);
+        const juce::Rectangle<int> around { h.at.x - 420, h.at.y - 120, 840, 240 };
+        const auto area = around.constrainedWithin ({ 0, 0, logicalWidth, fullHeight });
+        const auto before = orvane::test::captureScreen (area);
+
+        hover (h.at);
+        const auto shown = waitFor ([&] {
+            const auto now = orvane::test::captureScreen (area);
+            int changed = 0;
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    changed += now.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+            return changed > 2000;
+        },
+                                    2500);
+
+        const auto after = orvane::test::captureScreen (area);
+        orvane::test::savePicture (after, name() + "_tooltip_" + h.name);
+        EXPECT_TRUE (shown) << "no tooltip within 2.5 s";
+
+        // The tip's panel is the menus' dark fill with the green accent bar.
+        int panelPixels = 0, accentPixels = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                const auto c = after.getPixelAt (x, y);
+                panelPixels += std::abs (c.getRed() - 0x1e) <= 3 && std::abs (c.getGreen() - 0x21) <= 3 && std::abs (c.getBlue() - 0x26) <= 3 ? 1 : 0;
+                accentPixels += c == brandGreen ? 1 : 0;
+            }
+
+        EXPECT_GT (panelPixels, 1500);
+        EXPECT_GT (accentPixels, 20);
+    }
+}

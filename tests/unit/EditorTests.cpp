@@ -42,7 +42,14 @@ TEST_F (EditorTest, OpensAtTheLogicalSizeWithTheToolbarAndPageInPlace)
     EXPECT_EQ (editor->getWidth(), 1524);
     EXPECT_EQ (editor->getHeight(), 680);
     EXPECT_FALSE (editor->isResizable());
-    EXPECT_EQ (editor->getNumChildComponents(), 2); // no resize corner
+    // The toolbar, the page and, over both, the layer that holds tooltips: no resize corner.
+    ASSERT_EQ (editor->getNumChildComponents(), 3);
+    auto* tooltipLayer = editor->getChildComponent (2);
+    EXPECT_TRUE (tooltipLayer->isAlwaysOnTop());
+    bool layerTakesClicks = true, childrenTakeClicks = true;
+    tooltipLayer->getInterceptsMouseClicks (layerTakesClicks, childrenTakeClicks);
+    EXPECT_FALSE (layerTakesClicks || childrenTakeClicks) << "the tooltip layer would take the mouse from the controls";
+    EXPECT_EQ (tooltipLayer->getBounds(), R (0, 0, 1524, 680));
     EXPECT_EQ (editor->getScalePercent(), 100);
     EXPECT_EQ (editor->toolbar.uiScalePercent, 100);
     EXPECT_EQ (editor->toolbar.getBounds(), R (210, 0, 1314, 68));

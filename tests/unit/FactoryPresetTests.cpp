@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "presets/FactoryPresets.h"
@@ -97,16 +98,24 @@ TEST (FactoryPresets, OrderOfApplicationDoesNotLeakValues)
     EXPECT_FLOAT_EQ (value (processor, "tmtChannel"), 1.0f);
 }
 
-TEST (FactoryPresets, ApplyNotifiesTheHostOfEveryParameter)
+TEST (FactoryPresets, ApplyNotifiesTheHostOfEveryChangeOnceAndOfNothingElse)
 {
     OrvaneChannelProcessor processor;
     moveEverythingAway (processor);
+    const auto before = snapshot (processor);
     HostRecorder recorder (processor);
 
     FactoryPresets::apply (processor, processor.valueTreeState, FactoryPresets::indexOf ("Kick"));
+    const auto after = snapshot (processor);
 
+    // Each parameter goes straight to its final value: a host hears of it once,
+    // not of a reset to the default followed by the preset's value.
     for (int i = 0; i < processor.getParameters().size(); ++i)
-        EXPECT_TRUE (recorder.saw (i)) << processor.getParameters()[i]->getName (64);
+    {
+        const auto changed = after[(size_t) i] != before[(size_t) i];
+        EXPECT_EQ (std::count (recorder.changed.begin(), recorder.changed.end(), i), changed ? 1 : 0)
+            << processor.getParameters()[i]->getName (64);
+    }
 }
 
 TEST (FactoryPresets, IndexOutsideTheTableChangesNothing)

@@ -77,20 +77,20 @@ TEST_F (ToolbarPresets, ChildrenComeInDrawingOrderWithTheirTexts)
     };
 
     const std::vector<Expected> table {
-        { previousPreset, "<", true, false, "" },
-        { nextPreset, ">", true, false, "" },
-        { presetMenu, "(no preset)", true, false, "" },
-        { save, "SAVE", true, true, "" },
-        { saveAs, "SAVE AS", true, true, "" },
-        { reset, "RESET", true, true, "" },
+        { previousPreset, "<", true, false, "Previous preset" },
+        { nextPreset, ">", true, false, "Next preset" },
+        { presetMenu, "(no preset)", true, false, "Presets: the factory presets by category, then your own" },
+        { save, "SAVE", true, true, "Save your preset, or name a new one" },
+        { saveAs, "SAVE AS", true, true, "Save as a new preset" },
+        { reset, "RESET", true, true, "Reset every control to its default" },
         { options, "", true, false, "Options" },
         { advanced, "", true, false, "Advanced Mode: show/hide the upper display rack" },
-        { channelDown, "<", true, true, "" },
-        { channelUp, ">", true, true, "" },
+        { channelDown, "<", true, true, "Previous analog channel" },
+        { channelUp, ">", true, true, "Next analog channel" },
         { randomChannel, "RAND", true, true, "Assign a random channel to this instance" },
         { autoChannel, "AUTO", true, true, "Auto-assign the next channel number" },
-        { confirm, "OK", false, false, "" },
-        { cancel, "X", false, false, "" },
+        { confirm, "OK", false, false, "Save the preset under this name" },
+        { cancel, "X", false, false, "Cancel" },
     };
 
     ASSERT_EQ (toolbar->getNumChildComponents(), static_cast<int> (numChildren));
