@@ -6,11 +6,18 @@
 
 #include <memory>
 
+namespace orvane
+{
+    class VST3ControllerAdapter;
+}
+
 /**
     The processor's VST3-specific answers: the edit controller hands out a
-    GainReductionReporter to hosts that ask for Presonus::IGainReductionInfo, and the
+    GainReductionReporter to hosts that ask for Presonus::IGainReductionInfo; the
     component answers IAudioProcessor with a VST3ChannelAdapter in front of the
-    wrapper's own, so that hosts passing wider buses than they agreed are still heard.
+    wrapper's own, so that hosts passing wider buses than they agreed are still heard,
+    and IEditController with a VST3ControllerAdapter in front of the wrapper's
+    controller, so that no host hears of new values inside its own state calls.
 
     Holds a share of the meter record, so every reporter it creates can take its own.
 */
@@ -29,15 +36,23 @@ public:
         null identifier too: a null pointer and the no-interface result. */
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
-    /** For the IAudioProcessor identifier, when the plug-in runs inside the framework's
-        VST3 wrapper: a new VST3ChannelAdapter with one reference, which the caller
-        owns, and the success result. Otherwise a null pointer and the no-interface
-        result, so that the wrapper answers itself. */
+    /** Asked on every query of the framework's VST3 component. When the plug-in
+        runs inside the framework's VST3 wrapper: for the IAudioProcessor identifier,
+        a new VST3ChannelAdapter; for the IEditController identifier, the component's
+        VST3ControllerAdapter (made with the module's own controller on the first
+        query and the same one for every later query while the host holds it). Each
+        comes with one reference, which the caller owns, and the success result.
+        Otherwise a null pointer and the no-interface result, so that the wrapper
+        answers itself. */
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
 private:
     std::shared_ptr<MeterState> meterState;
     const juce::AudioProcessor& plugin;
+
+    // The controller adapter the host holds, or null; it tells us when it goes.
+    orvane::VST3ControllerAdapter* controllerAdapter = nullptr;
+    int32_t queryEditController (void** obj);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleVST3Extensions)
 };

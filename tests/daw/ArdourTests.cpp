@@ -1,3 +1,4 @@
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include "presets/FactoryPresets.h"
@@ -97,6 +98,7 @@ namespace
         juce::String session;              // folder name under the temporary root
         std::map<juce::String, float> set; // parameter ID -> value in its own units
         juce::String preset, exportName, latencyControl;
+        juce::StringArray report; // host controls whose values the run reports
         bool bypass = false, lookForPresets = false;
     };
 
@@ -180,6 +182,7 @@ namespace
                                  + " ORVANE_SET=" + ArdourHome::quoted (set)
                                  + " ORVANE_PRESET=" + ArdourHome::quoted (job.preset)
                                  + " ORVANE_PRESET_NAMES=" + ArdourHome::quoted (presetNames)
+                                 + " ORVANE_REPORT=" + ArdourHome::quoted (job.report.joinIntoString (";"))
                                  + " ORVANE_BYPASS=" + (job.bypass ? "1" : "0")
                                  + " ORVANE_EXPORT=" + ArdourHome::quoted (job.exportName)
                                  + " ORVANE_LATENCY=" + ArdourHome::quoted (job.latencyControl)
@@ -411,10 +414,11 @@ TEST (Ardour, LatencyFollowsEveryOversamplingFactorTheHostReaches)
     EXPECT_TRUE (anyLatency);
 }
 
-TEST (Ardour, TheHostsPresetMenuOffersEveryFactoryPreset)
+TEST (Ardour, TheHostsPresetMenuOffersAndLoadsEveryFactoryPreset)
 {
     ORVANE_REQUIRE_ARDOUR();
     const auto presets = FactoryPresets::getPresets();
+    const auto& lead = presets[(size_t) FactoryPresets::indexOf ("Lead Vocal")];
 
     for (const auto format : { Format::lv2, Format::vst3 })
     {
@@ -423,32 +427,64 @@ TEST (Ardour, TheHostsPresetMenuOffersEveryFactoryPreset)
         job.format = format;
         job.session = "presets";
         job.lookForPresets = true;
+        job.preset = "Lead Vocal";
+        job.exportName = "preset";
 
-        // Loading a VST3 preset from Ardour 7.3's menu blocks inside Ardour (see the
-        // README), so only the LV2 build loads one here.
-        if (format == Format::lv2)
-        {
-            job.preset = "Lead Vocal";
-            job.exportName = "preset";
-        }
+        for (const auto& pv : lead.values)
+            job.report.add (hostName (format, pv.id));
 
         const auto outcome = run (job);
         ASSERT_TRUE (outcome.done) << describe (outcome);
         EXPECT_EQ (outcome["presets"].getIntValue(), (int) presets.size());
+        EXPECT_EQ (outcome["preset loaded"], "true");
 
+        // Chosen from the host's own menu, the preset loads at once: Ardour 7.3 once
+        // waited for ever inside a VST3 plug-in's state call.
+        EXPECT_LT (outcome["preset load ms"].getIntValue(), 1000) << outcome["preset load ms"];
+
+        // The host's own controls show the preset's values. (Ardour 7.3 keeps no value
+        // of its own for an LV2 plug-in's properties: there the saved state shows them.)
+        for (const auto& pv : lead.values)
+        {
+            if (format == Format::vst3)
+            {
+                EXPECT_NEAR (outcome["value " + hostName (format, pv.id)].getFloatValue(), hostValue (format, pv.id, pv.value),
+                             1.0e-3f * std::max (1.0f, std::abs (hostValue (format, pv.id, pv.value))))
+                    << pv.id;
+            }
+        }
+
+        std::cout << "note: " << nameOf (format) << " preset loaded from the host's menu in " << outcome["preset load ms"] << " ms" << std::endl;
+
+        // What the toolbar applies is what the session stores: every value of the
+        // preset, the rest at their defaults.
         if (format == Format::lv2)
         {
-            EXPECT_EQ (outcome["preset loaded"], "true");
-
-            // What the toolbar applies: every value of the preset, the rest at defaults.
             const auto state = savedLv2State ("presets");
             ASSERT_TRUE (state.isValid());
-            const auto& lead = presets[(size_t) FactoryPresets::indexOf ("Lead Vocal")];
 
             for (const auto& pv : lead.values)
                 EXPECT_NEAR (savedValue (state, pv.id), pv.value, 1.0e-3f * std::max (1.0f, std::abs (pv.value))) << pv.id;
 
             EXPECT_NEAR (savedValue (state, orvane::ParamIDs::outputGain), 0.0f, 1.0e-4f);
+        }
+        else
+        {
+            // The VST3 state is the host's to keep: the session reloaded in a new
+            // process brings the preset back.
+            Job reload;
+            reload.format = format;
+            reload.session = "presets";
+            reload.action = "reload";
+            reload.report = job.report;
+            const auto reloaded = run (reload);
+            ASSERT_TRUE (reloaded.done) << describe (reloaded);
+
+            for (const auto& pv : lead.values)
+                EXPECT_NEAR (reloaded["value " + hostName (format, pv.id)].getFloatValue(), hostValue (format, pv.id, pv.value), 1.0e-3f)
+                    << pv.id;
+
+            EXPECT_NEAR (reloaded["value Output Trim"].getFloatValue(), hostValue (format, orvane::ParamIDs::outputGain, 0.0f), 1.0e-4f);
         }
     }
 }

@@ -9,6 +9,7 @@
 --   ORVANE_BYPASS   "1" to deactivate the plug-in    ORVANE_EXPORT  file name to export to
 --   ORVANE_LATENCY  "name=v1,v2,..." a control to step through, reading the latency
 --   ORVANE_PRESET_NAMES "a;b;..." preset names to look for in the host's menu
+--   ORVANE_REPORT   "a;b;..." host controls whose values to report at the end
 -- Every result is a line "key value" in the results file; the last line is "done"
 -- and is written before the session is closed, so that whatever the host does while
 -- it tears down cannot change what the test reads.
@@ -77,10 +78,22 @@ for n in env ("ORVANE_PRESET_NAMES"):gmatch ("[^;]+") do
 end
 result ("presets", presets)
 
+-- Wall-clock milliseconds, for how long a call into the plug-in took.
+local function now_ms ()
+  local p = io.popen ("date +%s%3N")
+  local t = tonumber (p:read ("*l"))
+  p:close ()
+  return t
+end
+
 if env ("ORVANE_PRESET") ~= "" then
   local record = plug:preset_by_label (env ("ORVANE_PRESET"))
   result ("preset found", record ~= nil and record.valid)
-  if record and record.valid then result ("preset loaded", plug:load_preset (record)) end
+  if record and record.valid then
+    local before = now_ms ()
+    result ("preset loaded", plug:load_preset (record))
+    result ("preset load ms", now_ms () - before)
+  end
 end
 
 if env ("ORVANE_BYPASS") == "1" then plugin:deactivate () end
@@ -100,6 +113,12 @@ if name then
 end
 
 for _, n in ipairs ({ "Output Trim", "Width", "HPF" }) do
+  local ac = control (n)
+  if ac then result ("value " .. n, ac:get_value ()) end
+end
+
+-- ORVANE_REPORT: "a;b;..." more host controls whose values to report.
+for n in env ("ORVANE_REPORT"):gmatch ("[^;]+") do
   local ac = control (n)
   if ac then result ("value " .. n, ac:get_value ()) end
 end

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/PluginLoader.h"
+#include "host/VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -134,6 +135,19 @@ TEST_P (HostPresetMenu, APresetSetsItsValuesAndEverythingElseToItsDefault)
 
     runABlock();
     ASSERT_TRUE (applyHostPreset (GetParam(), *plugin, "Lead Vocal"));
+
+    // A VST3 plug-in tells its host of the new values after the host's state call
+    // has returned, on the message thread; a host's message loop runs all the time.
+    auto* trim = orvane::test::findParameter (*plugin, "Input Trim");
+    auto* freshTrim = orvane::test::findParameter (*fresh, "Input Trim");
+    ASSERT_TRUE (trim != nullptr && freshTrim != nullptr);
+
+    for (int attempt = 0; attempt < 100 && std::abs (trim->getValue() - freshTrim->getValue()) > 1.0e-4f; ++attempt)
+    {
+        runABlock();
+        orvane::test::pumpMessageLoop (20);
+    }
+
     runABlock();
 
     for (auto* p : plugin->getParameters())
