@@ -53,7 +53,7 @@ int32_t ConsoleVST3Extensions::queryIEditController (const Steinberg::TUID iid, 
     if (obj == nullptr)
         return Steinberg::kNoInterface;
 
-    if (GainReductionReporter::matches (iid, GainReductionReporter::gainReductionInfoId))
+    if (orvane::vst3::matches (iid, orvane::vst3::gainReductionInfoId))
     {
         // Every query gets its own reporter; the host releases it when it is done.
         *obj = static_cast<Presonus::IGainReductionInfo*> (new GainReductionReporter (meterState));
@@ -74,7 +74,7 @@ int32_t ConsoleVST3Extensions::queryIAudioProcessor (const Steinberg::TUID iid, 
     if (orvane::vst3::matches (iid, orvane::vst3::editControllerId))
         return queryEditController (obj);
 
-    if (! VST3ChannelAdapter::matches (iid, VST3ChannelAdapter::audioProcessorId))
+    if (! orvane::vst3::matches (iid, orvane::vst3::audioProcessorId))
         return Steinberg::kNoInterface;
 
     // The framework's VST3 component makes itself the plug-in's play head, and it is

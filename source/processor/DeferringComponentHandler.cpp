@@ -80,21 +80,6 @@ namespace orvane
         return Steinberg::kNoInterface;
     }
 
-    Steinberg::uint32 PLUGIN_API DeferringComponentHandler::addRef()
-    {
-        return static_cast<Steinberg::uint32> (++referenceCount);
-    }
-
-    Steinberg::uint32 PLUGIN_API DeferringComponentHandler::release()
-    {
-        const auto remaining = --referenceCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return static_cast<Steinberg::uint32> (remaining);
-    }
-
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::beginEdit (Steinberg::Vst::ParamID id)
     {
         return host != nullptr ? host->beginEdit (id) : Steinberg::kResultFalse;

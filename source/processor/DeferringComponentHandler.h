@@ -7,6 +7,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "processor/VST3RefCounted.h"
+
 #include <atomic>
 
 namespace orvane
@@ -27,7 +29,7 @@ namespace orvane
         Reference counted the VST3 way, starting at one; create it only with new.
     */
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
-    class DeferringComponentHandler : public Steinberg::Vst::IComponentHandler
+    class DeferringComponentHandler : public vst3::RefCounted<Steinberg::Vst::IComponentHandler>
     {
     public:
         DeferringComponentHandler() = default;
@@ -53,8 +55,6 @@ namespace orvane
 
         /** IComponentHandler and FUnknown: this handler; anything else, the host's answer. */
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedId, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override;
-        Steinberg::uint32 PLUGIN_API release() override;
 
         /** Forwarded. */
         Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
@@ -67,9 +67,8 @@ namespace orvane
 
     private:
         // Only release() may end the object's life.
-        virtual ~DeferringComponentHandler();
+        ~DeferringComponentHandler() override;
 
-        std::atomic<Steinberg::int32> referenceCount { 1 };
         Steinberg::Vst::IComponentHandler* host = nullptr;
         juce::CriticalSection hostLock; // around host's changes and the held restarts going out
         std::atomic<int> holds { 0 };

@@ -1,11 +1,6 @@
 #include "processor/GainReductionReporter.h"
 
-#include <cstring>
-
-bool GainReductionReporter::matches (const char* queriedId, const InterfaceId& id) noexcept
-{
-    return queriedId != nullptr && std::memcmp (queriedId, id.data(), id.size()) == 0;
-}
+#include "processor/VST3InterfaceId.h"
 
 GainReductionReporter::GainReductionReporter (std::shared_ptr<MeterState> meters) : meterState (std::move (meters))
 {
@@ -18,7 +13,7 @@ Steinberg::tresult PLUGIN_API GainReductionReporter::queryInterface (const Stein
     if (obj == nullptr)
         return Steinberg::kNoInterface;
 
-    if (matches (queriedId, funknownId) || matches (queriedId, gainReductionInfoId))
+    if (orvane::vst3::matches (queriedId, orvane::vst3::funknownId) || orvane::vst3::matches (queriedId, orvane::vst3::gainReductionInfoId))
     {
         addRef();
         *obj = static_cast<Presonus::IGainReductionInfo*> (this);
@@ -27,24 +22,6 @@ Steinberg::tresult PLUGIN_API GainReductionReporter::queryInterface (const Stein
 
     *obj = nullptr;
     return Steinberg::kNoInterface;
-}
-
-Steinberg::uint32 PLUGIN_API GainReductionReporter::addRef()
-{
-    return static_cast<Steinberg::uint32> (++referenceCount);
-}
-
-Steinberg::uint32 PLUGIN_API GainReductionReporter::release()
-{
-    const auto remaining = --referenceCount;
-
-    if (remaining == 0)
-    {
-        delete this;
-        return 0;
-    }
-
-    return static_cast<Steinberg::uint32> (remaining);
 }
 
 double PLUGIN_API GainReductionReporter::getGainReductionValueInDb()

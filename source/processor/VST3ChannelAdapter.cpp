@@ -1,5 +1,7 @@
 #include "processor/VST3ChannelAdapter.h"
 
+#include "processor/VST3InterfaceId.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -36,17 +38,12 @@ VST3ChannelAdapter::~VST3ChannelAdapter()
     wrapped.release();
 }
 
-bool VST3ChannelAdapter::matches (const char* queriedId, const InterfaceId& id) noexcept
-{
-    return queriedId != nullptr && std::memcmp (queriedId, id.data(), id.size()) == 0;
-}
-
 Steinberg::tresult PLUGIN_API VST3ChannelAdapter::queryInterface (const Steinberg::TUID queriedId, void** obj)
 {
     if (obj == nullptr)
         return Steinberg::kNoInterface;
 
-    if (matches (queriedId, audioProcessorId))
+    if (orvane::vst3::matches (queriedId, orvane::vst3::audioProcessorId))
     {
         addRef();
         *obj = static_cast<Steinberg::Vst::IAudioProcessor*> (this);
@@ -54,24 +51,6 @@ Steinberg::tresult PLUGIN_API VST3ChannelAdapter::queryInterface (const Steinber
     }
 
     return wrapped.queryInterface (queriedId, obj);
-}
-
-Steinberg::uint32 PLUGIN_API VST3ChannelAdapter::addRef()
-{
-    return static_cast<Steinberg::uint32> (++referenceCount);
-}
-
-Steinberg::uint32 PLUGIN_API VST3ChannelAdapter::release()
-{
-    const auto remaining = --referenceCount;
-
-    if (remaining == 0)
-    {
-        delete this;
-        return 0;
-    }
-
-    return static_cast<Steinberg::uint32> (remaining);
 }
 
 Steinberg::tresult PLUGIN_API VST3ChannelAdapter::setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,

@@ -7,8 +7,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-#include <array>
-#include <atomic>
+#include "processor/VST3RefCounted.h"
 
 /**
     An IAudioProcessor placed in front of the framework wrapper's own, which hands
@@ -29,16 +28,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     component itself, so the host still sees one object.
 */
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
-class VST3ChannelAdapter : public Steinberg::Vst::IAudioProcessor
+class VST3ChannelAdapter : public orvane::vst3::RefCounted<Steinberg::Vst::IAudioProcessor>
 {
 public:
-    /** A 16-byte interface identifier, in the order the bytes are compared. */
-    using InterfaceId = std::array<unsigned char, 16>;
-
-    /** Steinberg::Vst::IAudioProcessor, in the SDK's non-COM byte order. */
-    static constexpr InterfaceId audioProcessorId { 0x42, 0x04, 0x3F, 0x99, 0xB7, 0xDA, 0x45, 0x3C,
-                                                    0xA5, 0x69, 0xE7, 0x9D, 0x9A, 0xAE, 0xC3, 0x3D };
-
     /** Starts with one reference, owned by whoever created it, and takes one on the
         wrapped processor. `processor` is the plug-in whose main buses give the agreed
         channel counts; it must outlive the wrapped component. */
@@ -47,13 +39,6 @@ public:
     /** IAudioProcessor: this adapter (adding a reference). Anything else: the wrapped
         component's own answer. */
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedId, void** obj) override;
-
-    /** Adds a reference; returns the new count. */
-    Steinberg::uint32 PLUGIN_API addRef() override;
-
-    /** Drops a reference and deletes the adapter when it was the last; returns the
-        count after the release. */
-    Steinberg::uint32 PLUGIN_API release() override;
 
     /** Forwarded. */
     Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
@@ -78,14 +63,10 @@ public:
     /** Forwarded. */
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-    /** True when queriedId is not null and its 16 bytes equal the identifier. */
-    static bool matches (const char* queriedId, const InterfaceId& id) noexcept;
-
 private:
     // Only release() may end the object's life.
-    virtual ~VST3ChannelAdapter();
+    ~VST3ChannelAdapter() override;
 
-    std::atomic<Steinberg::int32> referenceCount { 1 };
     Steinberg::Vst::IAudioProcessor& wrapped;
     const juce::AudioProcessor& plugin;
 

@@ -54,21 +54,6 @@ namespace orvane
         return wrapped.queryInterface (queriedId, obj);
     }
 
-    Steinberg::uint32 PLUGIN_API VST3ControllerAdapter::addRef()
-    {
-        return static_cast<Steinberg::uint32> (++referenceCount);
-    }
-
-    Steinberg::uint32 PLUGIN_API VST3ControllerAdapter::release()
-    {
-        const auto remaining = --referenceCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return static_cast<Steinberg::uint32> (remaining);
-    }
-
     Steinberg::tresult PLUGIN_API VST3ControllerAdapter::initialize (Steinberg::FUnknown* context)
     {
         if (initialised)

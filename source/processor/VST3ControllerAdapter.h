@@ -7,6 +7,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "processor/VST3RefCounted.h"
+
 #include <functional>
 
 namespace orvane
@@ -36,7 +38,7 @@ namespace orvane
         Reference counted the VST3 way, starting at one; create it only with new.
     */
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
-    class VST3ControllerAdapter : public Steinberg::Vst::IEditController
+    class VST3ControllerAdapter : public vst3::RefCounted<Steinberg::Vst::IEditController>
     {
     public:
         /** Wraps `controller`, taking a reference on it. `onLastRelease` is called
@@ -52,8 +54,6 @@ namespace orvane
         /** IEditController, IPluginBase and FUnknown: this adapter. Anything else:
             the wrapped controller's own answer. */
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedId, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override;
-        Steinberg::uint32 PLUGIN_API release() override;
 
         /** Forwarded, once. */
         Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
@@ -95,9 +95,8 @@ namespace orvane
 
     private:
         // Only release() may end the object's life.
-        virtual ~VST3ControllerAdapter();
+        ~VST3ControllerAdapter() override;
 
-        std::atomic<Steinberg::int32> referenceCount { 1 };
         Steinberg::Vst::IEditController& wrapped;
         DeferringComponentHandler* handler;
         std::function<void()> lastRelease;

@@ -6,9 +6,14 @@
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VST3ChannelAdapter.h"
+#include "processor/VST3InterfaceId.h"
 
 #include <cstring>
 #include <thread>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
@@ -65,10 +70,15 @@ TEST (GainReductionReporting, IdentifiersMatchTheSdk)
 {
     EXPECT_EQ (bytesOf (Presonus::IGainReductionInfo_iid), publishedGainReductionInfo);
     EXPECT_EQ (bytesOf (Steinberg::FUnknown_iid), publishedFUnknown);
-    EXPECT_EQ (GainReductionReporter::gainReductionInfoId, publishedGainReductionInfo);
-    EXPECT_EQ (GainReductionReporter::funknownId, publishedFUnknown);
+    EXPECT_EQ (orvane::vst3::gainReductionInfoId, publishedGainReductionInfo);
+    EXPECT_EQ (orvane::vst3::funknownId, publishedFUnknown);
     EXPECT_EQ (bytesOf (Steinberg::Vst::IAudioProcessor_iid), publishedAudioProcessor);
-    EXPECT_EQ (VST3ChannelAdapter::audioProcessorId, publishedAudioProcessor);
+    EXPECT_EQ (orvane::vst3::audioProcessorId, publishedAudioProcessor);
+
+    // The controller adapter's, against the SDK's own.
+    EXPECT_EQ (orvane::vst3::editControllerId, bytesOf (Steinberg::Vst::IEditController_iid));
+    EXPECT_EQ (orvane::vst3::pluginBaseId, bytesOf (Steinberg::IPluginBase_iid));
+    EXPECT_EQ (orvane::vst3::componentHandlerId, bytesOf (Steinberg::Vst::IComponentHandler_iid));
 
     // The result codes hosts see on this platform.
     EXPECT_EQ (Steinberg::kResultOk, 0);
