@@ -11,6 +11,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
+#include <utility>
 
 namespace
 {
@@ -44,8 +45,15 @@ ConsoleVST3Extensions::ConsoleVST3Extensions (std::shared_ptr<MeterState> meters
 
 ConsoleVST3Extensions::~ConsoleVST3Extensions()
 {
-    if (controllerAdapter != nullptr)
-        controllerAdapter->forgetOwner();
+    componentGone();
+}
+
+void ConsoleVST3Extensions::componentGone()
+{
+    // The framework's component still holds the processor here, so whatever this
+    // release ends cannot end the processor with it.
+    if (auto* adapter = std::exchange (controllerAdapter, nullptr))
+        adapter->release();
 }
 
 int32_t ConsoleVST3Extensions::queryIEditController (const Steinberg::TUID iid, void** obj)
@@ -117,10 +125,13 @@ int32_t ConsoleVST3Extensions::queryEditController (void** obj)
     if (result != Steinberg::kResultOk || created == nullptr)
         return Steinberg::kNoInterface;
 
+    // A controller that is part of its component lives as long as the component:
+    // hosts that take it from the component may hold it only through the component.
     auto* controller = static_cast<Steinberg::Vst::IEditController*> (created);
-    controllerAdapter = new orvane::VST3ControllerAdapter (*controller, [this] { controllerAdapter = nullptr; });
+    controllerAdapter = new orvane::VST3ControllerAdapter (*controller);
     controller->release(); // the adapter holds its own reference
 
+    controllerAdapter->addRef(); // the caller's
     *obj = static_cast<Steinberg::Vst::IEditController*> (controllerAdapter);
     return Steinberg::kResultOk;
 }

@@ -28,8 +28,14 @@ public:
         answers are for and must outlive them. */
     ConsoleVST3Extensions (std::shared_ptr<MeterState> meters, const juce::AudioProcessor& processor);
 
-    /** Releases its share of the meter record; reporters handed out keep theirs. */
+    /** Releases its share of the meter record (reporters handed out keep theirs)
+        and its reference on the controller adapter, if it still holds one. */
     ~ConsoleVST3Extensions() override;
+
+    /** The framework's VST3 component is going (it takes itself away as the
+        plug-in's play head): lets go of the controller adapter, which the component
+        has held for its whole life, so that the host's references alone keep it. */
+    void componentGone();
 
     /** For the IGainReductionInfo identifier: a new reporter with one reference,
         which the caller owns, and the success result. For any other identifier, a
@@ -40,7 +46,8 @@ public:
         runs inside the framework's VST3 wrapper: for the IAudioProcessor identifier,
         a new VST3ChannelAdapter; for the IEditController identifier, the component's
         VST3ControllerAdapter (made with the module's own controller on the first
-        query and the same one for every later query while the host holds it). Each
+        query, and the same one for every later query as long as the component
+        lives, as a controller that is part of its component would be). Each
         comes with one reference, which the caller owns, and the success result.
         Otherwise a null pointer and the no-interface result, so that the wrapper
         answers itself. */
@@ -50,7 +57,7 @@ private:
     std::shared_ptr<MeterState> meterState;
     const juce::AudioProcessor& plugin;
 
-    // The controller adapter the host holds, or null; it tells us when it goes.
+    // The component's controller adapter, with one reference of ours, or null.
     orvane::VST3ControllerAdapter* controllerAdapter = nullptr;
     int32_t queryEditController (void** obj);
 

@@ -4,6 +4,29 @@
 
 namespace orvane
 {
+    namespace
+    {
+        // A reference on the host's handler for the length of one call into it, so
+        // that the host can let go of it on another thread meanwhile.
+        struct HostCall
+        {
+            explicit HostCall (Steinberg::Vst::IComponentHandler* h) : handler (h)
+            {
+                if (handler != nullptr)
+                    handler->addRef();
+            }
+
+            ~HostCall()
+            {
+                if (handler != nullptr)
+                    handler->release();
+            }
+
+            Steinberg::Vst::IComponentHandler* const handler;
+            JUCE_DECLARE_NON_COPYABLE (HostCall)
+        };
+    } // namespace
+
     DeferringComponentHandler::~DeferringComponentHandler()
     {
         setHostHandler (nullptr);
@@ -11,28 +34,44 @@ namespace orvane
 
     void DeferringComponentHandler::setHostHandler (Steinberg::Vst::IComponentHandler* handler)
     {
-        const juce::ScopedLock lock (hostLock);
-
         if (handler != nullptr)
             handler->addRef();
 
-        if (host != nullptr)
-            host->release();
+        Steinberg::Vst::IComponentHandler* previous = nullptr;
 
-        host = handler;
+        {
+            const juce::ScopedLock lock (stateLock);
+            previous = host;
+            host = handler;
+        }
+
+        if (previous != nullptr)
+            previous->release();
     }
 
-    void DeferringComponentHandler::holdRestarts() noexcept
+    Steinberg::Vst::IComponentHandler* DeferringComponentHandler::getHostHandler() const
     {
+        const juce::ScopedLock lock (stateLock);
+        return host;
+    }
+
+    void DeferringComponentHandler::holdRestarts()
+    {
+        const juce::ScopedLock lock (stateLock);
         ++holds;
     }
 
     void DeferringComponentHandler::releaseRestarts()
     {
-        if (--holds > 0 || pending.load() == 0)
-            return;
+        {
+            const juce::ScopedLock lock (stateLock);
 
-        // The host's call is still on the stack: send once it has returned. The
+            if (--holds > 0 || pending == 0)
+                return;
+        }
+
+        // The host's call is still on the stack: the flags go out on the message
+        // thread, as every other restart of the framework's controller does. The
         // message keeps this handler alive until then.
         addRef();
         const auto posted = juce::MessageManager::callAsync ([this] {
@@ -48,15 +87,33 @@ namespace orvane
         }
     }
 
+    Steinberg::int32 DeferringComponentHandler::pendingFlags() const
+    {
+        const juce::ScopedLock lock (stateLock);
+        return pending;
+    }
+
     void DeferringComponentHandler::sendPending()
     {
-        // A host may let go of its handler on its own thread while a held restart
-        // goes out on the message thread.
-        const juce::ScopedLock lock (hostLock);
-        const auto flags = pending.exchange (0);
+        Steinberg::int32 flags = 0;
+        Steinberg::Vst::IComponentHandler* target = nullptr;
 
-        if (flags != 0 && host != nullptr)
-            host->restartComponent (flags);
+        {
+            const juce::ScopedLock lock (stateLock);
+
+            // Restarts that came while a new hold was taken wait for that hold.
+            if (holds > 0)
+                return;
+
+            flags = pending;
+            pending = 0;
+            target = host;
+        }
+
+        const HostCall call (target);
+
+        if (flags != 0 && target != nullptr)
+            target->restartComponent (flags);
     }
 
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::queryInterface (const Steinberg::TUID queriedId, void** obj)
@@ -73,8 +130,10 @@ namespace orvane
 
         // The host's further handler interfaces (context menus, dirty state, bus
         // activation) are the host's own objects.
-        if (host != nullptr)
-            return host->queryInterface (queriedId, obj);
+        const HostCall call (getHostHandler());
+
+        if (call.handler != nullptr)
+            return call.handler->queryInterface (queriedId, obj);
 
         *obj = nullptr;
         return Steinberg::kNoInterface;
@@ -82,27 +141,42 @@ namespace orvane
 
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::beginEdit (Steinberg::Vst::ParamID id)
     {
-        return host != nullptr ? host->beginEdit (id) : Steinberg::kResultFalse;
+        const HostCall call (getHostHandler());
+        return call.handler != nullptr ? call.handler->beginEdit (id) : Steinberg::kResultFalse;
     }
 
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized)
     {
-        return host != nullptr ? host->performEdit (id, valueNormalized) : Steinberg::kResultFalse;
+        const HostCall call (getHostHandler());
+        return call.handler != nullptr ? call.handler->performEdit (id, valueNormalized) : Steinberg::kResultFalse;
     }
 
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::endEdit (Steinberg::Vst::ParamID id)
     {
-        return host != nullptr ? host->endEdit (id) : Steinberg::kResultFalse;
+        const HostCall call (getHostHandler());
+        return call.handler != nullptr ? call.handler->endEdit (id) : Steinberg::kResultFalse;
     }
 
     Steinberg::tresult PLUGIN_API DeferringComponentHandler::restartComponent (Steinberg::int32 flags)
     {
-        if (holds.load() > 0)
+        Steinberg::Vst::IComponentHandler* target = nullptr;
+
         {
-            pending |= flags;
-            return Steinberg::kResultOk;
+            // The framework's controller may restart from its own message thread
+            // while the host's thread holds or releases: one lock keeps a restart
+            // from slipping between the check and the collection.
+            const juce::ScopedLock lock (stateLock);
+
+            if (holds > 0)
+            {
+                pending |= flags;
+                return Steinberg::kResultOk;
+            }
+
+            target = host;
         }
 
-        return host != nullptr ? host->restartComponent (flags) : Steinberg::kResultFalse;
+        const HostCall call (target);
+        return target != nullptr ? target->restartComponent (flags) : Steinberg::kResultFalse;
     }
 } // namespace orvane

@@ -9,15 +9,14 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include "processor/VST3RefCounted.h"
 
-#include <atomic>
-
 namespace orvane
 {
     /**
         The component handler the framework's edit controller talks to in place of
         the host's: everything goes straight to the host's handler, except a
         restartComponent that comes while a state call is held, which is sent on
-        the message thread once the call has returned.
+        the message thread once the call has returned (the thread the framework's
+        controller sends all its other restarts from).
 
         The framework's controller announces new values with restartComponent from
         inside setComponentState, while the host's state call is still running. A
@@ -38,17 +37,17 @@ namespace orvane
         void setHostHandler (Steinberg::Vst::IComponentHandler* handler);
 
         /** The host's handler, or null. */
-        Steinberg::Vst::IComponentHandler* getHostHandler() const noexcept { return host; }
+        Steinberg::Vst::IComponentHandler* getHostHandler() const;
 
         /** While at least one hold is taken, restartComponent only collects its flags. */
-        void holdRestarts() noexcept;
+        void holdRestarts();
 
         /** Ends a hold; when the last one ends and flags were collected, sends them to
             the host on the message thread, after the current call has returned. */
         void releaseRestarts();
 
         /** The flags collected and not yet sent. */
-        Steinberg::int32 pendingFlags() const noexcept { return pending.load(); }
+        Steinberg::int32 pendingFlags() const;
 
         /** Sends the collected flags to the host now, if there are any. */
         void sendPending();
@@ -69,10 +68,11 @@ namespace orvane
         // Only release() may end the object's life.
         ~DeferringComponentHandler() override;
 
+        // Taken for a moment around each of these, never while calling the host.
+        juce::CriticalSection stateLock;
         Steinberg::Vst::IComponentHandler* host = nullptr;
-        juce::CriticalSection hostLock; // around host's changes and the held restarts going out
-        std::atomic<int> holds { 0 };
-        std::atomic<Steinberg::int32> pending { 0 };
+        int holds = 0;
+        Steinberg::int32 pending = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeferringComponentHandler)
     };

@@ -436,6 +436,14 @@ int32_t OrvaneChannelProcessor::queryIAudioProcessor (const Steinberg::TUID iid,
     return juce::VST3ClientExtensions::queryIAudioProcessor (iid, obj);
 }
 
+void OrvaneChannelProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    juce::AudioProcessor::setPlayHead (newPlayHead);
+
+    if (newPlayHead == nullptr && vst3Extensions != nullptr)
+        vst3Extensions->componentGone();
+}
+
 void OrvaneChannelProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
 {
     if (vst3Extensions != nullptr)

@@ -102,6 +102,10 @@ public:
     /** Passed on to getVST3ClientExtensions(). */
     bool getPluginHasMainInput() const override;
 
+    /** The framework's; when the play head goes (the VST3 component taking itself
+        away as it ends), the VST3 extensions let go of what the component held. */
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+
     //==============================================================================
 private:
     /** Taken at the start of the destructor and released after every member declared

@@ -16,17 +16,14 @@ namespace orvane
         };
     } // namespace
 
-    VST3ControllerAdapter::VST3ControllerAdapter (Steinberg::Vst::IEditController& controller, std::function<void()> onLastRelease)
-        : wrapped (controller), handler (new DeferringComponentHandler()), lastRelease (std::move (onLastRelease))
+    VST3ControllerAdapter::VST3ControllerAdapter (Steinberg::Vst::IEditController& controller)
+        : wrapped (controller), handler (new DeferringComponentHandler())
     {
         wrapped.addRef();
     }
 
     VST3ControllerAdapter::~VST3ControllerAdapter()
     {
-        if (lastRelease != nullptr)
-            lastRelease();
-
         // A host that took this controller from the component may leave ending it
         // to the component: the framework's controller must still let go of the
         // processor it listens to.
@@ -56,10 +53,11 @@ namespace orvane
 
     Steinberg::tresult PLUGIN_API VST3ControllerAdapter::initialize (Steinberg::FUnknown* context)
     {
-        if (initialised)
+        if (initialised && ! terminated)
             return Steinberg::kResultFalse;
 
         initialised = true;
+        terminated = false;
         return wrapped.initialize (context);
     }
 
@@ -133,6 +131,11 @@ namespace orvane
 
     Steinberg::tresult PLUGIN_API VST3ControllerAdapter::setComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler)
     {
+        // The framework's controller ignores the same handler set twice, and would
+        // keep what it asked of the host's previous one.
+        if (hostHandler != nullptr && handler->getHostHandler() != nullptr && handler->getHostHandler() != hostHandler)
+            wrapped.setComponentHandler (nullptr);
+
         handler->setHostHandler (hostHandler);
         return wrapped.setComponentHandler (hostHandler != nullptr ? handler : nullptr);
     }

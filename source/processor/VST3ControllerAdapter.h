@@ -9,8 +9,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include "processor/VST3RefCounted.h"
 
-#include <functional>
-
 namespace orvane
 {
     class DeferringComponentHandler;
@@ -41,23 +39,19 @@ namespace orvane
     class VST3ControllerAdapter : public vst3::RefCounted<Steinberg::Vst::IEditController>
     {
     public:
-        /** Wraps `controller`, taking a reference on it. `onLastRelease` is called
-            as the adapter goes (it may be empty). */
-        VST3ControllerAdapter (Steinberg::Vst::IEditController& controller, std::function<void()> onLastRelease);
+        /** Wraps `controller`, taking a reference on it. */
+        explicit VST3ControllerAdapter (Steinberg::Vst::IEditController& controller);
 
         /** The handler the wrapped controller is given. */
         DeferringComponentHandler& getHandler() noexcept { return *handler; }
-
-        /** No longer calls onLastRelease: whoever set it is going first. */
-        void forgetOwner() { lastRelease = nullptr; }
 
         /** IEditController, IPluginBase and FUnknown: this adapter. Anything else:
             the wrapped controller's own answer. */
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedId, void** obj) override;
 
-        /** Forwarded, once. */
+        /** Forwarded, unless the controller is initialised already. */
         Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
-        /** Forwarded, once. */
+        /** Forwarded, unless the controller is not initialised or ended already. */
         Steinberg::tresult PLUGIN_API terminate() override;
 
         /** Forwarded with the controller's restarts held until it has returned. */
@@ -87,7 +81,8 @@ namespace orvane
         Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
 
         /** The host's handler goes behind the deferring one, which the wrapped
-            controller gets (null stays null). */
+            controller gets (null stays null); a new host handler in place of another
+            reaches the controller as a new handler, so it asks it afresh. */
         Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler) override;
 
         /** Forwarded. */
@@ -99,7 +94,6 @@ namespace orvane
 
         Steinberg::Vst::IEditController& wrapped;
         DeferringComponentHandler* handler;
-        std::function<void()> lastRelease;
         bool initialised = false, terminated = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VST3ControllerAdapter)

@@ -536,9 +536,13 @@ TEST_P (HostedEditor, WhatPlayingLeavesOnTheScreenIsWhatAWholePaintShows)
     // screen until something covers the window. After a tone and the silence
     // after it (bars and needles rise, hold and fall back to rest, readouts
     // change), the screen must show what a paint of the whole editor shows.
-    auto& view = openEditor();
+    // Prepared afresh before the editor opens: the framework's LV2 host (our test
+    // host, not the plug-in) destroys the plug-in instance and its view on every
+    // prepareToPlay and builds new ones, and a view it rebuilt under an open window
+    // now and then never ticked again while the tone played.
     plugin->releaseResources();
     plugin->prepareToPlay (48000.0, 512);
+    auto& view = openEditor();
     const auto bounds = view.getScreenBounds();
     const auto atRest = orvane::test::captureScreen (bounds);
 

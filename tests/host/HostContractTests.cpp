@@ -7,6 +7,9 @@
 
 #include "host/PluginLoader.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
 #include <random>
 
 using orvane::test::findParameter;
@@ -191,4 +194,33 @@ TEST (HostLongBlocks, Lv2BlocksLongerThanAnnouncedSoundAsIfSplit)
             difference.addFrom (ch, 0, out, ch, 0, input.getNumSamples(), -1.0f);
         EXPECT_GT (difference.getMagnitude (0, input.getNumSamples()), 0.05f);
     }
+}
+
+// The component answers for its controller, as a controller that is part of its
+// component does: one object for the component's whole life, already joined to the
+// processor, even after the host has let go of every reference it took.
+TEST (HostVst3Controller, TheComponentAnswersWithOneConnectedControllerForItsWholeLife)
+{
+    juce::String error;
+    auto plugin = orvane::test::loadPlugin (PluginFormat::vst3, sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    auto* component = orvane::test::vst3Component (*plugin);
+    ASSERT_NE (component, nullptr);
+
+    const auto query = [component] {
+        void* obj = nullptr;
+        EXPECT_EQ (component->queryInterface (Steinberg::Vst::IEditController_iid, &obj), Steinberg::kResultOk);
+        return static_cast<Steinberg::Vst::IEditController*> (obj);
+    };
+
+    auto* first = query();
+    ASSERT_NE (first, nullptr);
+    first->release();
+
+    auto* second = query();
+    EXPECT_EQ (second, first) << "a second query made a new controller";
+
+    // The 28 parameters, with the framework's bypass and program parameters.
+    EXPECT_GE (second->getParameterCount(), 28);
+    second->release();
 }

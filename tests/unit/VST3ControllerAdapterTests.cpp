@@ -10,6 +10,7 @@
 #include "support/MessagePump.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
@@ -121,8 +122,7 @@ TEST (VST3ControllerAdapter, RestartsFromInsideAStateCallReachTheHostOnlyAfterIt
 {
     HostHandler host;
     Controller controller;
-    bool ownerTold = false;
-    auto* adapter = new orvane::VST3ControllerAdapter (controller, [&ownerTold] { ownerTold = true; });
+    auto* adapter = new orvane::VST3ControllerAdapter (controller);
 
     adapter->setComponentHandler (&host);
     ASSERT_NE (controller.handler, nullptr);
@@ -164,7 +164,7 @@ TEST (VST3ControllerAdapter, RestartsFromInsideAStateCallReachTheHostOnlyAfterIt
                                                              "getParamStringByValue", "getParamValueByString", "setParamNormalized", "getState", "createView" }));
 
     // A host ends the controller: the handler goes, the controller is ended once,
-    // and with the last release the owner hears of it and every reference is back.
+    // and with the last release every reference is back.
     controller.calls.clear();
     adapter->setComponentHandler (nullptr);
     adapter->terminate();
@@ -172,7 +172,6 @@ TEST (VST3ControllerAdapter, RestartsFromInsideAStateCallReachTheHostOnlyAfterIt
     EXPECT_EQ (controller.calls, (std::vector<std::string> { "setComponentHandler null", "terminate" }));
     EXPECT_EQ (host.references, 1);
     adapter->release();
-    EXPECT_TRUE (ownerTold);
     EXPECT_EQ (controller.references, 1);
     EXPECT_EQ (controller.calls.size(), 2u) << "terminated again";
 }
@@ -180,7 +179,7 @@ TEST (VST3ControllerAdapter, RestartsFromInsideAStateCallReachTheHostOnlyAfterIt
 TEST (VST3ControllerAdapter, AnswersAsTheControllerAndLeavesTheRestToTheFrameworks)
 {
     Controller controller;
-    auto* adapter = new orvane::VST3ControllerAdapter (controller, {});
+    auto* adapter = new orvane::VST3ControllerAdapter (controller);
     void* obj = nullptr;
 
     for (const auto& id : { orvane::vst3::editControllerId, orvane::vst3::pluginBaseId, orvane::vst3::funknownId })
@@ -221,4 +220,47 @@ TEST (DeferringComponentHandler, AHeldRestartThatOutlivesTheHostsHandlerIsDroppe
     EXPECT_EQ (host.references, 1);
 }
 
+TEST (DeferringComponentHandler, ARestartFromAnotherThreadDuringAHoldIsSentOnceTheHoldEnds)
+{
+    // The framework's controller restarts from its own message thread, which on
+    // Linux is not the host's.
+    HostHandler host;
+    auto* handler = new orvane::DeferringComponentHandler();
+    handler->setHostHandler (&host);
+
+    handler->holdRestarts();
+    std::thread other ([handler] { handler->restartComponent (Vst::kLatencyChanged); });
+    other.join();
+    EXPECT_TRUE (host.calls.empty());
+    handler->releaseRestarts();
+    orvane::test::pumpMessages (50);
+
+    EXPECT_EQ (host.calls, std::vector<std::string> { "restart " + std::to_string (Vst::kLatencyChanged) });
+    handler->setHostHandler (nullptr);
+    handler->release();
+}
+
+TEST (VST3ControllerAdapter, ANewHostHandlerReachesTheControllerAsANewHandlerAndItCanBeInitialisedAgain)
+{
+    HostHandler first, second;
+    Controller controller;
+    auto* adapter = new orvane::VST3ControllerAdapter (controller);
+
+    adapter->setComponentHandler (&first);
+    adapter->setComponentHandler (&second);
+    adapter->initialize (nullptr);
+    adapter->terminate();
+    adapter->initialize (nullptr);
+    EXPECT_EQ (controller.calls, (std::vector<std::string> { "setComponentHandler", "setComponentHandler null", "setComponentHandler",
+                                                             "initialize", "terminate", "initialize" }));
+
+    // The edits go to the host's current handler only.
+    controller.handler->beginEdit (3);
+    EXPECT_TRUE (first.calls.empty());
+    EXPECT_EQ (second.calls, std::vector<std::string> { "begin 3" });
+    EXPECT_EQ (first.references, 1);
+
+    adapter->setComponentHandler (nullptr);
+    adapter->release();
+}
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
