@@ -5,12 +5,6 @@
 
 namespace
 {
-    // The framework's LV2 wrapper restores a state from this key under the plug-in URI.
-    constexpr const char* lv2StateKey = ":StateString";
-
-    constexpr const char* manifestBegin = "# Factory presets: written by orvane-host-presets.\n";
-    constexpr const char* manifestEnd = "# End of factory presets.\n";
-
     juce::String slugOf (const juce::String& name)
     {
         juce::String slug;
@@ -22,11 +16,6 @@ namespace
             slug = slug.replace ("--", "-");
 
         return slug.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
-    }
-
-    juce::String ttlString (const juce::String& text)
-    {
-        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
     }
 
     void writeLittleEndian (juce::MemoryOutputStream& out, juce::int64 value, int bytes)
@@ -66,62 +55,6 @@ juce::String HostPresets::lv2PresetUri (const juce::String& pluginUri, int index
         return {};
 
     return pluginUri + "/presets/" + slugOf (presets[static_cast<size_t> (index)].name);
-}
-
-juce::String HostPresets::lv2PresetsTtl (const juce::String& pluginUri)
-{
-    juce::String ttl;
-    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
-
-    const auto presets = FactoryPresets::getPresets();
-
-    for (int i = 0; i < static_cast<int> (presets.size()); ++i)
-    {
-        ttl << "\n<" << lv2PresetUri (pluginUri, i) << ">\n"
-            << "\ta pset:Preset ;\n"
-            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-            << "\trdfs:label " << ttlString (presets[static_cast<size_t> (i)].name) << " ;\n"
-            << "\tstate:state [\n"
-            << "\t\t<" << pluginUri << lv2StateKey << "> " << ttlString (stateFor (i).toBase64Encoding()) << "\n"
-            << "\t] .\n";
-    }
-
-    return ttl;
-}
-
-juce::String HostPresets::lv2ManifestEntries (const juce::String& pluginUri)
-{
-    juce::String entries;
-    entries << manifestBegin;
-
-    for (int i = 0; i < static_cast<int> (FactoryPresets::getPresets().size()); ++i)
-        entries << "<" << lv2PresetUri (pluginUri, i) << ">\n"
-                << "\ta pset:Preset ;\n"
-                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-                << "\trdfs:seeAlso <presets.ttl> .\n";
-
-    entries << manifestEnd;
-    return entries;
-}
-
-juce::String HostPresets::withLv2ManifestEntries (const juce::String& manifest, const juce::String& pluginUri)
-{
-    auto text = manifest;
-    const auto begin = text.indexOf (manifestBegin);
-
-    if (begin >= 0)
-    {
-        const auto end = text.indexOf (begin, manifestEnd);
-        text = text.substring (0, begin) + (end >= 0 ? text.substring (end + juce::String (manifestEnd).length()) : juce::String());
-    }
-
-    if (text.isNotEmpty() && ! text.endsWith ("\n\n"))
-        text << (text.endsWith ("\n") ? "\n" : "\n\n");
-
-    return text + lv2ManifestEntries (pluginUri);
 }
 
 juce::MemoryBlock HostPresets::vst3PresetFile (int index, const juce::String& classId)

@@ -3,8 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /**
-    The factory presets as the hosts' own preset menus offer them: LV2 presets in the
-    plug-in's bundle and VST3 preset files.
+    The factory presets as the hosts' own preset menus offer them: the state blocks
+    behind the LV2 bundle's presets and the VST3 preset files.
 
     Each carries a plug-in state block that names its factory preset. Restoring such
     a block applies the preset exactly as the toolbar does (every parameter back to
@@ -24,17 +24,6 @@ public:
 
     /** The URI of factory preset number index under the plug-in's LV2 URI. */
     static juce::String lv2PresetUri (const juce::String& pluginUri, int index);
-
-    /** The text of "presets.ttl": every factory preset with its label and its state. */
-    static juce::String lv2PresetsTtl (const juce::String& pluginUri);
-
-    /** The entries the bundle's manifest needs so that hosts find the presets in
-        "presets.ttl", framed by comment lines so that they can be replaced. */
-    static juce::String lv2ManifestEntries (const juce::String& pluginUri);
-
-    /** Returns manifest with any entries from lv2ManifestEntries removed and the
-        current ones appended. */
-    static juce::String withLv2ManifestEntries (const juce::String& manifest, const juce::String& pluginUri);
 
     /** A VST3 preset file (".vstpreset") holding the component state that applies
         factory preset number index; classId is the component's class ID as 32

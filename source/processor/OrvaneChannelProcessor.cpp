@@ -125,19 +125,6 @@ void OrvaneChannelProcessor::prepareToPlay (double sampleRate, int maximumExpect
     bypassDelay.clear();
     bypassDelayPosition = 0;
     bypassScratch.setSize (numChannels, preparedBlockSize);
-
-    // The LV2 wrapper prepares the processor as it instantiates it, once its host
-    // listener is in place: the first moment the host can learn the values.
-    announceParameterValuesToLV2Host();
-}
-
-void OrvaneChannelProcessor::announceParameterValuesToLV2Host()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void OrvaneChannelProcessor::releaseResources() {}
@@ -499,8 +486,6 @@ void OrvaneChannelProcessor::setStateInformation (const void* data, int sizeInBy
         compactView = static_cast<bool> (tree.getProperty (compactViewProperty, false));
         StateRestorer::replaceKeepingMissing (valueTreeState, tree);
     }
-
-    announceParameterValuesToLV2Host();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

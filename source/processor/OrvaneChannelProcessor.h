@@ -146,13 +146,6 @@ public:
 private:
     friend struct OrvaneChannelProcessorTestAccess;
 
-    /** Under the LV2 wrapper, sends the host every parameter's current value. The
-        wrapper tells the host about a value only when it changes, so without this a
-        host that keeps its own controls for the parameters shows them at zero on a
-        fresh instance and after a restore that left a value where it was. Does
-        nothing under any other wrapper, whose hosts read the values themselves. */
-    void announceParameterValuesToLV2Host();
-
     /** A block of any length through the chain, in pieces of at most the prepared size. */
     void processInPieces (juce::AudioBuffer<float>& buffer) noexcept;
 

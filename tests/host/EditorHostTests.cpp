@@ -688,9 +688,6 @@ namespace
 
 TEST_P (HostedEditor, EveryEditTheMouseMakesArrivesInsideAChangeGesture)
 {
-    if (GetParam() == PluginFormat::lv2)
-        GTEST_SKIP() << "the framework's LV2 wrapper does not pass change gestures to the host";
-
     openEditor();
     HostAudio audio (*plugin, plugin->getMainBusNumInputChannels(), 512, 48000.0);
     HostGestureSpy spy (*plugin);
@@ -731,12 +728,15 @@ TEST_P (HostedEditor, EveryEditTheMouseMakesArrivesInsideAChangeGesture)
         juce::Point<int> at; // in the editor, at 100 %
     };
 
-    // Each click moves its parameter away from its default.
+    // Each click moves its parameter away from its default. A stereo strip's
+    // compressor title also holds the link switch, so its other switches sit
+    // further left.
+    const auto compTitleLeft = plugin->getMainBusNumInputChannels() == 2 ? 735 : 763;
     const Click clicks[] = {
         { "Polarity", { 184 + 15, 549 + 15 } },
         { "EQ On", { 479 + 17, 400 + 9 } },
         { "LF Freq", { 353 + 54, 545 + 15 } },
-        { "Comp Pre-EQ", { 763 + 46, 400 + 9 } },
+        { "Comp Pre-EQ", { compTitleLeft + 46, 400 + 9 } },
         { "Bloom", { 1144 + 92, 400 + 9 } },
         { "VU Source", { 934 + 92, 400 + 9 } },
         { "Channel", { 1267 + 10, 15 + 19 } }, // the toolbar's channel-up button

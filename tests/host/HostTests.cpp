@@ -194,14 +194,18 @@ TEST_P (HostedPlugin, RoundTripsStateThroughTheHost)
     auto* channel = findParameter (*plugin, "Channel");
     ASSERT_TRUE (gain != nullptr && bloom != nullptr && channel != nullptr);
 
+    // The framework's LV2 host makes a new instance in prepareToPlay, from the
+    // values its ports hold; a change not yet delivered by a block would be lost,
+    // so the instance is prepared first, as in a running host.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    plugin->prepareToPlay (48000.0, 512);
+
     gain->setValueNotifyingHost (0.75f);            // +6 dB
     bloom->setValueNotifyingHost (1.0f);            // Body
     channel->setValueNotifyingHost (39.0f / 71.0f); // channel 40
 
-    // LV2 delivers parameter changes with the next processed block, as in a running host.
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    plugin->prepareToPlay (48000.0, 512);
+    // LV2 delivers parameter changes with the next processed block.
     buffer.clear();
     plugin->processBlock (buffer, midi);
 

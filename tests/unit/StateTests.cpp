@@ -300,54 +300,6 @@ TEST (State, TrailingBytesAfterATreeAreIgnored)
     EXPECT_NEAR (valueOf (restored, "compRelease"), 321.0f, 1.0e-3);
 }
 
-TEST (State, UnderLV2EveryValueIsAnnouncedWhenPreparedAndAfterARestore)
-{
-    // An LV2 host learns a parameter's value only from the plug-in's messages, and
-    // the wrapper sends one only for a value that changes. A host that keeps its own
-    // controls must hear every value once the instance exists and after every
-    // restore, also the values the restore left where they were.
-    struct Counter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { heard.insert (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        std::set<int> heard;
-    };
-
-    const struct
-    {
-        juce::AudioProcessor::WrapperType wrapper;
-        bool announces;
-    } cases[] = { { juce::AudioProcessor::wrapperType_LV2, true },
-                  { juce::AudioProcessor::wrapperType_VST3, false },
-                  { juce::AudioProcessor::wrapperType_Standalone, false } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.wrapper));
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = c.wrapper;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
-        OrvaneChannelProcessor p;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        ASSERT_EQ (p.wrapperType, c.wrapper);
-
-        Counter counter;
-        p.addListener (&counter);
-        const auto all = static_cast<size_t> (p.getParameters().size());
-
-        p.prepareToPlay (48000.0, 512);
-        EXPECT_EQ (counter.heard.size(), c.announces ? all : 0u) << "when prepared";
-
-        const auto state = saveState (p);
-        counter.heard.clear();
-        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        EXPECT_EQ (counter.heard.size(), c.announces ? all : 0u) << "after restoring the state it already had";
-
-        p.removeListener (&counter);
-    }
-
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-}
-
 TEST (State, AHostMenuPresetAppliesWhatTheToolbarAppliesAndKeepsTheView)
 {
     // The state block a host's preset menu restores names its factory preset. It

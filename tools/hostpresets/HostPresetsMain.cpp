@@ -1,7 +1,6 @@
-// orvane-host-presets: writes the factory presets for the hosts' own preset menus.
+// orvane-host-presets: writes the factory presets for VST3 hosts' own preset menus.
+// (The LV2 bundle's presets are written by orvane-lv2-bundle.)
 //
-//   orvane-host-presets --lv2 <bundle folder> <plug-in URI>
-//       writes presets.ttl into the LV2 bundle and lists the presets in its manifest;
 //   orvane-host-presets --vst3 <folder> <component class ID>
 //       writes one "<preset name>.vstpreset" file per factory preset into the folder.
 
@@ -12,26 +11,6 @@
 
 namespace
 {
-    int writeLv2 (const juce::File& bundle, const juce::String& uri)
-    {
-        const auto manifest = bundle.getChildFile ("manifest.ttl");
-
-        if (! manifest.existsAsFile())
-        {
-            std::cerr << "orvane-host-presets: no manifest.ttl in " << bundle.getFullPathName() << "\n";
-            return 1;
-        }
-
-        if (! bundle.getChildFile ("presets.ttl").replaceWithText (HostPresets::lv2PresetsTtl (uri))
-            || ! manifest.replaceWithText (HostPresets::withLv2ManifestEntries (manifest.loadFileAsString(), uri)))
-        {
-            std::cerr << "orvane-host-presets: cannot write into " << bundle.getFullPathName() << "\n";
-            return 1;
-        }
-
-        return 0;
-    }
-
     int writeVst3 (const juce::File& folder, const juce::String& classId)
     {
         if (! folder.createDirectory())
@@ -62,13 +41,9 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI framework;
 
-    if (argc == 4 && juce::String (argv[1]) == "--lv2")
-        return writeLv2 (juce::File (juce::String::fromUTF8 (argv[2])), argv[3]);
-
     if (argc == 4 && juce::String (argv[1]) == "--vst3")
         return writeVst3 (juce::File (juce::String::fromUTF8 (argv[2])), argv[3]);
 
-    std::cerr << "usage: orvane-host-presets --lv2 <bundle folder> <plug-in URI>\n"
-                 "       orvane-host-presets --vst3 <folder> <component class ID>\n";
+    std::cerr << "usage: orvane-host-presets --vst3 <folder> <component class ID>\n";
     return 2;
 }
