@@ -99,7 +99,9 @@ namespace
         std::map<juce::String, float> set; // parameter ID -> value in its own units
         juce::String preset, exportName, latencyControl;
         juce::StringArray report; // host controls whose values the run reports
+        juce::String automate;    // "name=sample:value,..." an automation lane to play
         bool bypass = false, lookForPresets = false;
+        bool monoPlugIn = false; // the LV2 mono plug-in instead of the stereo one
     };
 
     /** What a run reported, and the exported audio when it exported. */
@@ -117,12 +119,10 @@ namespace
         }
     };
 
-    // A parameter as the host's controls name it: VST3 by its name, LV2 by its property URI.
-    juce::String hostName (Format format, const juce::String& id)
+    // A parameter as the host's controls name it: by its name, the LV2 plug-in's
+    // control port and the VST3 parameter alike.
+    juce::String hostName (Format, const juce::String& id)
     {
-        if (format == Format::lv2)
-            return pluginUri + ":" + id;
-
         OrvaneChannelProcessor processor;
 
         if (auto* p = processor.valueTreeState.getParameter (id))
@@ -131,7 +131,7 @@ namespace
         return id;
     }
 
-    // A value as the host's control takes it: LV2 properties in the parameter's own
+    // A value as the host's control takes it: LV2 ports in the parameter's own
     // units, VST3 parameters normalised to 0...1.
     float hostValue (Format format, const juce::String& id, float value)
     {
@@ -178,11 +178,14 @@ namespace
                                  + " ORVANE_RESULTS=" + ArdourHome::quoted (results.getFullPathName())
                                  + " ORVANE_ACTION=" + job.action + " ORVANE_FORMAT=" + nameOf (job.format)
                                  + " ORVANE_TRACK=" + job.track
-                                 + " ORVANE_PLUGIN=" + ArdourHome::quoted (job.format == Format::lv2 ? pluginUri : vst3Name)
+                                 + " ORVANE_PLUGIN=" + ArdourHome::quoted (job.format == Format::vst3 ? vst3Name
+                                                                           : job.monoPlugIn ? pluginUri + "-mono"
+                                                                                            : pluginUri)
                                  + " ORVANE_SET=" + ArdourHome::quoted (set)
                                  + " ORVANE_PRESET=" + ArdourHome::quoted (job.preset)
                                  + " ORVANE_PRESET_NAMES=" + ArdourHome::quoted (presetNames)
                                  + " ORVANE_REPORT=" + ArdourHome::quoted (job.report.joinIntoString (";"))
+                                 + " ORVANE_AUTOMATE=" + ArdourHome::quoted (job.automate)
                                  + " ORVANE_BYPASS=" + (job.bypass ? "1" : "0")
                                  + " ORVANE_EXPORT=" + ArdourHome::quoted (job.exportName)
                                  + " ORVANE_LATENCY=" + ArdourHome::quoted (job.latencyControl)
@@ -364,15 +367,14 @@ TEST (Ardour, SettingsSurviveASaveAndAReloadInANewProcess)
         EXPECT_LT (largestDifference (first.audio, second.audio), 1.0e-5);
         EXPECT_LT (rmsDb (second.audio) - rmsDb (plain.audio), -11.0);
 
-        // And read back where the host keeps them.
-        if (format == Format::vst3)
+        // And read back where the host keeps them: its own controls show the values.
+        EXPECT_NEAR (second["value Output Trim"].getFloatValue(), hostValue (format, orvane::ParamIDs::outputGain, -12.0f), 1.0e-4f);
+        EXPECT_NEAR (second["value Width"].getFloatValue(), hostValue (format, orvane::ParamIDs::stWidth, 40.0f), 1.0e-4f);
+        EXPECT_NEAR (second["value HPF"].getFloatValue(), hostValue (format, orvane::ParamIDs::hpfFreq, 120.0f), 1.0e-4f);
+
+        if (format == Format::lv2)
         {
-            EXPECT_NEAR (second["value Output Trim"].getFloatValue(), hostValue (format, orvane::ParamIDs::outputGain, -12.0f), 1.0e-4f);
-            EXPECT_NEAR (second["value Width"].getFloatValue(), hostValue (format, orvane::ParamIDs::stWidth, 40.0f), 1.0e-4f);
-            EXPECT_NEAR (second["value HPF"].getFloatValue(), hostValue (format, orvane::ParamIDs::hpfFreq, 120.0f), 1.0e-4f);
-        }
-        else
-        {
+            // The plug-in's own state holds them too.
             const auto state = savedLv2State ("reload");
             ASSERT_TRUE (state.isValid());
             EXPECT_NEAR (savedValue (state, orvane::ParamIDs::outputGain), -12.0f, 0.01f);
@@ -512,4 +514,140 @@ TEST (Ardour, ExportRendersAtTheOfflineOversamplingChoice)
 
     EXPECT_LT (largestDifference (offline8x.audio, realtime8x.audio), 1.0e-5);
     EXPECT_GT (largestDifference (offline8x.audio, none.audio), 1.0e-4);
+}
+
+TEST (Ardour, TheMonoPlugInKeepsAStrictMonoTrackAtFullLevel)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    // On a strict mono track the stereo plug-in gets the track's one channel and a
+    // silent one, and at width 0 it sums them to half the level. The mono
+    // plug-in takes the one channel whole: at width 0 it is as loud as the track
+    // bypassed, and the same as at full width.
+    Job job;
+    job.format = Format::lv2;
+    job.monoPlugIn = true;
+    job.track = "strict";
+    job.session = "mono";
+    job.exportName = "bypassed";
+    job.bypass = true;
+    const auto bypassed = run (job);
+    ASSERT_TRUE (bypassed.done) << describe (bypassed);
+    ASSERT_EQ (bypassed["found"], "true") << describe (bypassed);
+    EXPECT_EQ (bypassed["streams"], "1/1") << "one channel in and out";
+
+    job.bypass = false;
+    job.exportName = "full";
+    const auto full = run (job);
+    job.set = { { orvane::ParamIDs::stWidth, 0.0f } };
+    job.exportName = "narrow";
+    const auto narrow = run (job);
+    ASSERT_TRUE (full.done && narrow.done) << describe (narrow);
+
+    EXPECT_GT (rmsDb (narrow.audio), -30.0) << "silent through the plug-in";
+    EXPECT_NEAR (rmsDb (narrow.audio), rmsDb (bypassed.audio), 1.0);
+    EXPECT_LT (largestDifference (narrow.audio, full.audio), 1.0e-6) << "width means nothing to one channel";
+}
+
+TEST (Ardour, AnAutomationLaneChangesTheExportAsTheSettingDoes)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    // The output trim automated down from 0 dB to -12 dB over the first second,
+    // then held: Ardour moves the port along the line block by block. Each
+    // quarter second of the ramp is as far below the export at 0 dB as the line's
+    // mean there says, and once the ramp and the trim's 20 ms glide are over the
+    // export is the export made with the trim set to -12 dB.
+    constexpr int rate = 48000;
+    const auto trim = hostName (Format::lv2, orvane::ParamIDs::outputGain);
+
+    Job job;
+    job.format = Format::lv2;
+    job.session = "automation";
+    job.exportName = "level";
+    const auto level = run (job);
+    job.set = { { orvane::ParamIDs::outputGain, -12.0f } };
+    job.exportName = "trimmed";
+    const auto trimmed = run (job);
+    job.set = {};
+    job.automate = trim + "=0:0," + juce::String (rate) + ":-12," + juce::String (2 * rate) + ":-12";
+    job.exportName = "automated";
+    const auto automated = run (job);
+    ASSERT_TRUE (level.done && trimmed.done && automated.done) << describe (automated);
+    ASSERT_EQ (automated["automated " + trim], "true") << describe (automated);
+    ASSERT_EQ (automated.audio.getNumSamples(), level.audio.getNumSamples());
+
+    // rmsDb of a stretch of the export (rmsDb itself skips a first quarter).
+    const auto levelOf = [] (const juce::AudioBuffer<float>& b, int from, int to) {
+        double sum = 0.0;
+
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = from; i < to; ++i)
+                sum += (double) b.getSample (c, i) * b.getSample (c, i);
+
+        return 10.0 * std::log10 (sum / std::max (1, b.getNumChannels() * (to - from)) + 1.0e-30);
+    };
+
+    for (int quarter = 0; quarter < 4; ++quarter)
+    {
+        const auto from = quarter * rate / 4, to = (quarter + 1) * rate / 4;
+        const auto expected = -12.0 * (quarter + 0.5) / 4.0; // the line's mean over the quarter, in dB
+        EXPECT_NEAR (levelOf (automated.audio, from, to) - levelOf (level.audio, from, to), expected, 0.35) << "quarter " << quarter;
+    }
+
+    const auto settled = rate + rate / 20; // the ramp, the glide and a block of the host's
+    const auto length = automated.audio.getNumSamples();
+    double worst = 0.0;
+
+    for (int c = 0; c < automated.audio.getNumChannels(); ++c)
+        for (int i = settled; i < length; ++i)
+            worst = std::max (worst, (double) std::abs (automated.audio.getSample (c, i) - trimmed.audio.getSample (c, i)));
+
+    EXPECT_LT (worst, 1.0e-6);
+}
+
+TEST (Ardour, ASessionSavedWithTheEarlierLV2BuildLoadsWithItsSettings)
+{
+    ORVANE_REQUIRE_ARDOUR();
+
+    // tests/daw/sessions/framework-lv2: a session Ardour 7 saved with the LV2 of
+    // the builds before the plug-in had control ports (the framework's wrapper),
+    // the output trim at -12 dB, width 40 %, HPF 120 Hz, Bloom "Body" and channel
+    // 23, all in the plug-in's state and none in ports. Loaded with this build, it
+    // sounds as a new session with those settings does; saved and loaded once
+    // more, still.
+    const auto migrated = sessionFolder ("migrated");
+    migrated.deleteRecursively();
+    ASSERT_TRUE (juce::File (ORVANE_DAW_SESSIONS).getChildFile ("framework-lv2").copyDirectoryTo (migrated));
+
+    Job fresh;
+    fresh.format = Format::lv2;
+    fresh.session = "fresh";
+    fresh.set = { { orvane::ParamIDs::outputGain, -12.0f }, { orvane::ParamIDs::stWidth, 40.0f }, { orvane::ParamIDs::hpfFreq, 120.0f },
+                  { orvane::ParamIDs::bloomMode, 2.0f }, { orvane::ParamIDs::tmtChannel, 23.0f } };
+    fresh.exportName = "fresh";
+    const auto expected = run (fresh);
+    ASSERT_TRUE (expected.done) << describe (expected);
+
+    fresh.set = {};
+    fresh.session = "defaults";
+    fresh.exportName = "defaults";
+    const auto defaults = run (fresh);
+    ASSERT_TRUE (defaults.done) << describe (defaults);
+
+    Job reload;
+    reload.format = Format::lv2;
+    reload.action = "reload";
+    reload.session = "migrated";
+
+    for (const auto* pass : { "first", "second" })
+    {
+        SCOPED_TRACE (pass);
+        reload.exportName = pass;
+        const auto loaded = run (reload);
+        ASSERT_TRUE (loaded.done) << describe (loaded);
+        ASSERT_EQ (loaded.audio.getNumSamples(), expected.audio.getNumSamples()) << describe (loaded);
+        EXPECT_LT (largestDifference (loaded.audio, expected.audio), 1.0e-5);
+        EXPECT_GT (largestDifference (loaded.audio, defaults.audio), 1.0e-3) << "the settings were lost";
+    }
 }

@@ -10,6 +10,7 @@
 --   ORVANE_LATENCY  "name=v1,v2,..." a control to step through, reading the latency
 --   ORVANE_PRESET_NAMES "a;b;..." preset names to look for in the host's menu
 --   ORVANE_REPORT   "a;b;..." host controls whose values to report at the end
+--   ORVANE_AUTOMATE "name=sample:value,..." an automation lane for a host control, played
 -- Every result is a line "key value" in the results file; the last line is "done"
 -- and is written before the session is closed, so that whatever the host does while
 -- it tears down cannot change what the test reads.
@@ -68,6 +69,20 @@ for name, value in env ("ORVANE_SET"):gmatch ("([^=;]+)=([^;]+)") do
   local ac = control (name)
   result ("set " .. name, ac ~= nil)
   if ac then ac:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup) end
+end
+
+-- ORVANE_AUTOMATE: "name=sample:value,..." points of an automation lane, set to play.
+local automated, points = env ("ORVANE_AUTOMATE"):match ("([^=]+)=(.+)")
+if automated then
+  local ac = control (automated)
+  result ("automated " .. automated, ac ~= nil)
+  if ac then
+    local list = ac:alist ()
+    for when, value in points:gmatch ("([^:,]+):([^,]+)") do
+      list:add (Temporal.timepos_t (tonumber (when)), tonumber (value), false, true)
+    end
+    ac:set_automation_state (ARDOUR.AutoState.Play)
+  end
 end
 
 -- ORVANE_PRESET_NAMES: "a;b;..." names to look up in the host's preset menu.
