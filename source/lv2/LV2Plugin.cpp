@@ -2,6 +2,7 @@
 
 #include "lv2/LV2Identity.h"
 #include "lv2/LV2Options.h"
+#include "processor/HostMeterUpdater.h"
 #include "processor/OrvaneChannelProcessor.h"
 #include "processor/ParameterLayout.h"
 
@@ -85,10 +86,6 @@ namespace orvane::lv2
             lastSeen[i] = std::numeric_limits<float>::quiet_NaN();
             lastSeenShared[i].store (lastSeen[i]);
         }
-
-        for (auto* parameter : all)
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == ParamIDs::compGrMeter)
-                gainReductionParameter = ranged;
 
         const int blockSize = blockSizeFrom (features, map);
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -209,8 +206,9 @@ namespace orvane::lv2
         if (latencyPort != nullptr)
             *latencyPort = static_cast<float> (processor->getLatencySamples());
 
-        if (gainReductionPort != nullptr && gainReductionParameter != nullptr)
-            *gainReductionPort = gainReductionParameter->convertFrom0to1 (gainReductionParameter->getValue());
+        if (gainReductionPort != nullptr)
+            *gainReductionPort = juce::jlimit (HostMeterUpdater::minimumDb, HostMeterUpdater::maximumDb,
+                                               processor->meterState->grDb.load (std::memory_order_relaxed));
     }
 
     void LV2Plugin::deliverHostChanges()

@@ -110,7 +110,6 @@ namespace orvane::lv2
         std::array<const float*, 2> audioInputs {};
         std::array<float*, 2> audioOutputs {};
 
-        juce::RangedAudioParameter* gainReductionParameter = nullptr;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
 

@@ -393,7 +393,12 @@ void OrvaneChannelProcessor::writeMeters (const juce::AudioBuffer<float>& buffer
 {
     const auto outputLevels = MeterWriter::measure (buffer);
     const auto grDb = MeterWriter::writeEndOfBlock (*meterState, compOn, gainReduction, inputLevels, outputLevels, buffer);
-    HostMeterUpdater::update (grMeterParameter, lastGrSent, grDb);
+
+    // LV2 hosts read the reduction from the plug-in's output port, which the LV2
+    // shell fills from the meter record; the meter parameter's notification (and
+    // the lock it takes) is for the other formats' hosts.
+    if (wrapperType != wrapperType_LV2)
+        HostMeterUpdater::update (grMeterParameter, lastGrSent, grDb);
 }
 
 //==============================================================================

@@ -62,6 +62,20 @@ local function control (name)
     local ac = automatable:automation_control (param, false)
     if ac:name () == name or ac:name () == "property-" .. name then return ac end
   end
+  -- A control the host must not automate (the LV2 oversampling choices) has no
+  -- automation control: it is set and read through the plug-in by its input number.
+  local which = 0
+  for i = 0, plug:parameter_count () - 1 do
+    if plug:parameter_is_control (i) and plug:parameter_is_input (i) then
+      local _, t = plug:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+      if t[2].label == name then
+        local input, port = which, i
+        return { set_value = function (_, v) ARDOUR.LuaAPI.set_processor_param (plugin, input, v) end,
+                 get_value = function (_) return plug:get_parameter (port) end }
+      end
+      which = which + 1
+    end
+  end
   return nil
 end
 

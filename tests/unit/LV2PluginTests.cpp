@@ -518,8 +518,12 @@ TEST (LV2Plugin, ARestoredStateIsNotUndoneByPortsTheHostLeftAtTheirDefaults)
 
 TEST (LV2Plugin, RunsWithoutAllocatingOrLockingWhileThePortsMove)
 {
+    // The compressor working hard, so that the gain reduction moves every block.
     HostedInstance host (2);
-    const auto signal = testSignal (2, blockSize);
+    host.control ("compOn") = 1.0f;
+    host.control ("compThresh") = -30.0f;
+    auto signal = testSignal (2, blockSize);
+    signal.applyGain (2.0f);
     host.process (signal);
 
     for (const bool moving : { false, true })
@@ -535,6 +539,9 @@ TEST (LV2Plugin, RunsWithoutAllocatingOrLockingWhileThePortsMove)
                 host.control ("bloomMode") = static_cast<float> (block % 3);
             }
 
+            for (int c = 0; c < 2; ++c)
+                std::memcpy (host.inputs[static_cast<size_t> (c)].data(), signal.getReadPointer (c), sizeof (float) * blockSize);
+
             orvane::test::AllocationCounter allocations;
             orvane::test::LockCounter locks;
             host.descriptor->run (host.handle, blockSize);
@@ -544,4 +551,5 @@ TEST (LV2Plugin, RunsWithoutAllocatingOrLockingWhileThePortsMove)
     }
 
     EXPECT_FLOAT_EQ (host.value ("inputGain"), 7.0f);
+    EXPECT_GT (host.controls[PortLayout::gainReduction], 3.0f) << "the reduction reaches its output port";
 }
