@@ -92,15 +92,33 @@ namespace
             if (raw.startsWith ("\t\t\t") && list == "scale")
                 port->scalePoints[line.upToFirstOccurrenceOf (" =", false, false).getFloatValue()] =
                     line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
-            else if (key == "Type") { list = "type"; port->types.add (value); }
-            else if (key == "Properties") { list = "properties"; port->properties.add (value); }
-            else if (key == "Scale Points") list = "scale";
-            else if (key == "Symbol") { list.clear(); port->symbol = value; }
-            else if (key == "Name") port->name = value;
-            else if (key == "Designation") port->designation = value;
-            else if (key == "Minimum") port->minimum = value.getFloatValue();
-            else if (key == "Maximum") port->maximum = value.getFloatValue();
-            else if (key == "Default") port->defaultValue = value.getFloatValue();
+            else if (key == "Type")
+            {
+                list = "type";
+                port->types.add (value);
+            }
+            else if (key == "Properties")
+            {
+                list = "properties";
+                port->properties.add (value);
+            }
+            else if (key == "Scale Points")
+                list = "scale";
+            else if (key == "Symbol")
+            {
+                list.clear();
+                port->symbol = value;
+            }
+            else if (key == "Name")
+                port->name = value;
+            else if (key == "Designation")
+                port->designation = value;
+            else if (key == "Minimum")
+                port->minimum = value.getFloatValue();
+            else if (key == "Maximum")
+                port->maximum = value.getFloatValue();
+            else if (key == "Default")
+                port->defaultValue = value.getFloatValue();
             else if (! line.contains (":") || line.startsWith ("http"))
             {
                 // A continuation line of the current list.
@@ -291,11 +309,23 @@ TEST (LV2Bundle, EveryFactoryPresetCarriesEveryControlAndTheState)
 
     ASSERT_TRUE (leadVocal.isNotEmpty());
     const std::pair<const char*, float> row[] = {
-        { "hpfFreq", 90.0f }, { "eqOn", 1.0f }, { "mfFreq", 3000.0f }, { "mfGain", 2.0f }, { "hfFreqHi", 1.0f },
-        { "hfGain", 3.0f }, { "compOn", 1.0f }, { "compThresh", -14.0f }, { "compRelease", 180.0f }, { "compMakeup", 3.0f },
-        { "bloomMode", 1.0f }, { "silkTexture", 35.0f },
+        { "hpfFreq", 90.0f },
+        { "eqOn", 1.0f },
+        { "mfFreq", 3000.0f },
+        { "mfGain", 2.0f },
+        { "hfFreqHi", 1.0f },
+        { "hfGain", 3.0f },
+        { "compOn", 1.0f },
+        { "compThresh", -14.0f },
+        { "compRelease", 180.0f },
+        { "compMakeup", 3.0f },
+        { "bloomMode", 1.0f },
+        { "silkTexture", 35.0f },
         // and the rest at their defaults
-        { "inputGain", 0.0f }, { "stWidth", 100.0f }, { "lfFreqHi", 0.0f }, { "osRealtime", 1.0f },
+        { "inputGain", 0.0f },
+        { "stWidth", 100.0f },
+        { "lfFreqHi", 0.0f },
+        { "osRealtime", 1.0f },
     };
 
     for (const auto& [symbol, value] : row)

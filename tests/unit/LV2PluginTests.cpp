@@ -244,8 +244,7 @@ namespace
             {
                 const auto t = static_cast<double> (i) / sampleRate;
                 const auto burst = (i / 4000) % 2 == 0 ? 0.6 : 0.05;
-                signal.setSample (c, i, static_cast<float> (burst * std::sin (2.0 * orvane::test::pi * (220.0 + 110.0 * c) * t)
-                                                            + 0.05 * (random.nextFloat() - 0.5f)));
+                signal.setSample (c, i, static_cast<float> (burst * std::sin (2.0 * orvane::test::pi * (220.0 + 110.0 * c) * t) + 0.05 * (random.nextFloat() - 0.5f)));
             }
 
         return signal;
@@ -348,9 +347,7 @@ TEST (LV2Plugin, SoundsLikeTheProcessorWithTheSameSettingsInMonoAndStereo)
         { 1, {}, "mono at the defaults" },
         { 2, { { "inputGain", 6.0f } }, "stereo, input trim +6 dB" },
         { 1, { { "inputGain", 6.0f }, { "stWidth", 0.0f } }, "mono, trim and width" },
-        { 2, { { "compOn", 1.0f }, { "compThresh", -20.0f }, { "bloomMode", 2.0f }, { "mfFreq", 3150.0f }, { "mfGain", 4.5f },
-               { "osRealtime", 3.0f }, { "tmtChannel", 17.0f } },
-          "stereo, compressor, Body, 8x, channel 17" },
+        { 2, { { "compOn", 1.0f }, { "compThresh", -20.0f }, { "bloomMode", 2.0f }, { "mfFreq", 3150.0f }, { "mfGain", 4.5f }, { "osRealtime", 3.0f }, { "tmtChannel", 17.0f } }, "stereo, compressor, Body, 8x, channel 17" },
         { 2, { { "stWidth", 0.0f } }, "stereo at width 0" },
     };
 
