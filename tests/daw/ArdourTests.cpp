@@ -178,9 +178,8 @@ namespace
                                  + " ORVANE_RESULTS=" + ArdourHome::quoted (results.getFullPathName())
                                  + " ORVANE_ACTION=" + job.action + " ORVANE_FORMAT=" + nameOf (job.format)
                                  + " ORVANE_TRACK=" + job.track
-                                 + " ORVANE_PLUGIN=" + ArdourHome::quoted (job.format == Format::vst3 ? vst3Name
-                                                                           : job.monoPlugIn ? pluginUri + "-mono"
-                                                                                            : pluginUri)
+                                 + " ORVANE_PLUGIN=" + ArdourHome::quoted (job.format == Format::vst3 ? vst3Name : job.monoPlugIn ? pluginUri + "-mono"
+                                                                                                                                  : pluginUri)
                                  + " ORVANE_SET=" + ArdourHome::quoted (set)
                                  + " ORVANE_PRESET=" + ArdourHome::quoted (job.preset)
                                  + " ORVANE_PRESET_NAMES=" + ArdourHome::quoted (presetNames)
@@ -623,8 +622,7 @@ TEST (Ardour, ASessionSavedWithTheEarlierLV2BuildLoadsWithItsSettings)
     Job fresh;
     fresh.format = Format::lv2;
     fresh.session = "fresh";
-    fresh.set = { { orvane::ParamIDs::outputGain, -12.0f }, { orvane::ParamIDs::stWidth, 40.0f }, { orvane::ParamIDs::hpfFreq, 120.0f },
-                  { orvane::ParamIDs::bloomMode, 2.0f }, { orvane::ParamIDs::tmtChannel, 23.0f } };
+    fresh.set = { { orvane::ParamIDs::outputGain, -12.0f }, { orvane::ParamIDs::stWidth, 40.0f }, { orvane::ParamIDs::hpfFreq, 120.0f }, { orvane::ParamIDs::bloomMode, 2.0f }, { orvane::ParamIDs::tmtChannel, 23.0f } };
     fresh.exportName = "fresh";
     const auto expected = run (fresh);
     ASSERT_TRUE (expected.done) << describe (expected);
