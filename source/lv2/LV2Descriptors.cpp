@@ -93,9 +93,9 @@ namespace orvane::lv2
             } };
 
             static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle handle, int width, int height) {
-                uiOf (handle)->hostResized (width, height);
-                return 0;
-            } };
+                                                  uiOf (handle)->hostResized (width, height);
+                                                  return 0;
+                                              } };
 
             if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
                 return &idle;
