@@ -249,7 +249,7 @@ namespace orvane::lv2
         ttl << "\n<" << uiUri << ">\n"
             << "\ta ui:X11UI ;\n"
             << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-            << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
+            << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
             << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
 
         return ttl;
