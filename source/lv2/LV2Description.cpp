@@ -237,11 +237,15 @@ namespace orvane::lv2
             << "\tdoap:name \"Orvane Channel\" ;\n"
             << "\tdoap:maintainer [ foaf:name \"TIRREL Audio\" ; foaf:homepage <https://tirrel.audio> ] .\n";
 
-        // The one property of the plug-ins' state (and of the presets' states).
+        // The properties of the plug-ins' state (and of the presets' states).
         ttl << "\n<" << stateKeyUri << ">\n"
             << "\ta rdf:Property ;\n"
             << "\trdfs:label \"Orvane Channel state\" ;\n"
-            << "\trdfs:comment \"The whole plug-in state: every parameter, the analog channel and the editor's view.\" .\n";
+            << "\trdfs:comment \"The whole plug-in state: every parameter, the analog channel and the editor's view.\" .\n"
+            << "\n<" << controlPortsKeyUri << ">\n"
+            << "\ta rdf:Property ;\n"
+            << "\trdfs:label \"Saved with control ports\" ;\n"
+            << "\trdfs:comment \"The host restores the control ports with this state.\" .\n";
 
         writePlugin (ttl, 2, processor);
         writePlugin (ttl, 1, processor);
@@ -284,6 +288,7 @@ namespace orvane::lv2
 
             ttl << " ;\n"
                 << "\tstate:state [\n"
+                << "\t\t<" << controlPortsKeyUri << "> 1 ;\n"
                 << "\t\t<" << stateKeyUri << "> " << quoted (HostPresets::stateFor (i).toBase64Encoding()) << "\n"
                 << "\t] .\n";
         }

@@ -61,6 +61,7 @@ namespace orvane::lv2
             atomInt = map->map (map->handle, LV2_ATOM__Int);
             atomLong = map->map (map->handle, LV2_ATOM__Long);
             stateKey = map->map (map->handle, stateKeyUri);
+            controlPortsKey = map->map (map->handle, controlPortsKeyUri);
             programKey = map->map (map->handle, programKeyUri);
         }
 
@@ -134,7 +135,7 @@ namespace orvane::lv2
 
     void LV2Plugin::applyControlPorts() noexcept
     {
-        const bool adopt = adoptPortsOnNextRun.exchange (false);
+        const auto restored = afterRestore.exchange (AfterRestore::nothing);
 
         for (size_t i = 0; i < PortLayout::parameterCount; ++i)
         {
@@ -143,15 +144,20 @@ namespace orvane::lv2
 
             const float value = *controlPorts[i];
 
-            // Unchanged (the NaN the instance starts with never equals a port), or
-            // not a number, which no host means to send.
-            if (value == lastSeen[i] || ! std::isfinite (value))
+            // Not a number: no host means to send one.
+            if (! std::isfinite (value))
                 continue;
 
+            const bool neverSeen = std::isnan (lastSeen[i]);
+            const bool changed = value != lastSeen[i];
             lastSeen[i] = value;
             lastSeenShared[i].store (value, std::memory_order_relaxed);
 
-            if (adopt)
+            const bool apply = restored == AfterRestore::reapplyPorts ? ! neverSeen
+                               : restored == AfterRestore::keepState  ? false
+                                                                      : changed;
+
+            if (! apply)
                 continue;
 
             auto* parameter = parameters[i];
@@ -264,8 +270,14 @@ namespace orvane::lv2
         processor->getStateInformation (block);
         const auto text = block.toBase64Encoding();
 
-        return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
-                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        const int32_t withPorts = 1;
+        const auto flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        const auto status = store (handle, controlPortsKey, &withPorts, sizeof (withPorts), atomInt, flags);
+
+        if (status != LV2_STATE_SUCCESS)
+            return status;
+
+        return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString, flags);
     }
 
     LV2_State_Status LV2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
@@ -301,8 +313,9 @@ namespace orvane::lv2
         // The tree first catches up with the ports, so that the state is restored
         // against what is playing.
         deliverHostChanges();
+        const bool savedWithPorts = retrieve (handle, controlPortsKey, &size, &type, &flags) != nullptr;
         processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-        adoptPortsOnNextRun.store (true);
+        afterRestore.store (savedWithPorts ? AfterRestore::reapplyPorts : AfterRestore::keepState);
         return LV2_STATE_SUCCESS;
     }
 } // namespace orvane::lv2

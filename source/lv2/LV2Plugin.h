@@ -23,12 +23,18 @@ namespace orvane::lv2
         Ports and parameters. Each layout parameter is an input control port. A
         port's value is applied when it differs from the value this instance last
         saw on it, so a host that leaves its ports alone never overrides a change
-        made elsewhere (the editor, a restored state). The first block applies every
-        port, so a host's initial values take effect at once. Right after a state is
-        restored, the next block only takes note of the ports: a host that restores
-        a session sets the ports to the values it saved with the state, and one
-        that restores a session written before the plug-in had control ports leaves
-        them at their defaults, which must not undo the state.
+        made elsewhere (the editor). The first block applies every port, so a
+        host's initial values take effect at once.
+
+        After a state is restored, what the next block does with the ports depends
+        on where the state came from. A host restores the ports it saved along with
+        a state this build wrote, so then every port applies again at the next block
+        (the host's ports and the plug-in agree, whatever the host did to its ports
+        around the restore); only ports a fresh instance has never seen are taken
+        as they are. A state written before the plug-in had control ports holds
+        the only record of the settings, and the host leaves the ports at their
+        defaults: then the next block only takes note of the ports, and the state
+        stands.
 
         A port value is applied on the audio thread without a lock or an
         allocation: the parameter's value and the processor's raw value are set
@@ -101,7 +107,15 @@ namespace orvane::lv2
         std::array<juce::RangedAudioParameter*, PortLayout::parameterCount> parameters {};
         std::array<std::atomic<float>*, PortLayout::parameterCount> rawValues {};
         std::array<std::atomic<bool>, PortLayout::parameterCount> undelivered {};
-        std::atomic<bool> adoptPortsOnNextRun { false };
+        /** What the next block does after a restore (see the class comment). */
+        enum class AfterRestore
+        {
+            nothing,
+            reapplyPorts,
+            keepState
+        };
+
+        std::atomic<AfterRestore> afterRestore { AfterRestore::nothing };
 
         float* gainReductionPort = nullptr;
         float* latencyPort = nullptr;
@@ -114,7 +128,7 @@ namespace orvane::lv2
         juce::MidiBuffer midi;
 
         const LV2_URID_Map* map = nullptr;
-        LV2_URID atomString = 0, atomInt = 0, atomLong = 0, stateKey = 0, programKey = 0;
+        LV2_URID atomString = 0, atomInt = 0, atomLong = 0, stateKey = 0, controlPortsKey = 0, programKey = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LV2Plugin)
     };

@@ -61,8 +61,8 @@ TEST_P (HostTorture, EveryRateAndBlockSize)
             const bool switched = playEveryHabit (session, stretchFor (rate, maxBlock),
                                                   [&] { return hostLatency (*plugin); });
 
-            // JUCE's LV2 wrapper describes one fixed set of ports (the default stereo
-            // layout), so an LV2 host cannot switch it to mono; a VST3 host can.
+            // An LV2 plug-in's ports are fixed (the mono strip is an LV2 plug-in of
+            // its own), so an LV2 host cannot switch it to mono; a VST3 host can.
             if (GetParam() == PluginFormat::vst3)
             {
                 EXPECT_TRUE (switched);

@@ -282,6 +282,37 @@ namespace
 
         return result;
     }
+    /** The state property of a session saved with the framework's LV2 wrapper
+        (the builds before the plug-in had control ports): the processor's state
+        block as text, with input trim +4.5 dB, MF gain -3 dB, channel 23, Bloom
+        "Body", the compressor on and the compact view. */
+    const char* const savedByEarlierBuild =
+        "1146.PEjTA0zT.DP.i8VavE1XzYUZkcG.ADf.ArATAIUPMAP.BjFY.DvBEHFau8VaM8FYkAfcgwVckAP.IP...........A.TAIU"
+        "PMAP.BjFY.DfBEL1asAGSo41Z.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAi8Vav0TXqUVcvAfcgwVckAP.IP....."
+        "........TAIUPMAP.BjFY.D.BEL1asA2StAfcgwVckAP.IP.........7+..TAIUPMAP.BjFY.DvBEL1asAGTxUVQwAfcgwVckAP"
+        ".IP.............TAIUPMAP.BjFY.DPCEL1asAmTkwVYgMWY.XWXrUWY.DPBD........jFP..UPRETS.Df.oQF.ArPAi8VavM0"
+        "XHAmY.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAi8VavQEZxU1bnAfcgwVckAP.IP.........M.A.TAIUPMAP.BjF"
+        "Y.DfAETVbO4F.1EFa0UF.Aj.A........v+C.PEjTA0D.AHPZjAP.JT.ZlYjbkEGRoAfcgwVckAP.IP.............TAIUPMAP"
+        ".BjFY.D.BEflYGEVZtAfcgwVckAP.IP.............TAIUPMAP.BjFY.DPBEfFblYjbkEG.1EFa0UF.Aj.A........z.D.PEj"
+        "TA0D.AHPZjAP.KTPZtAWczcTXo4F.1EFa0UF.Aj.A........R.D.PEjTA0D.AHPZjAP.JT.alYjbkEGRoAfcgwVckAP.IP....."
+        "........TAIUPMAP.BjFY.D.BEvlYGEVZtAfcgwVckAP.IP.............TAIUPMAP.BjFY.D.BEzlYFIWYwAfcgwVckAP.IP."
+        ".......zi.A.TAIUPMAP.BjFY.D.BEzlYGEVZtAfcgwVckAP.IP.........B.C.TAIUPMAP.BjFY.DPCEz1at8VSgsVYxgjd.XW"
+        "XrUWY.DPBD........PCP..UPRETS.Df.oQF.ArPAuM2SlYFao4VY.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAuMm"
+        "TkEFazkVakAfcgwVckAP.IP.........7+..TAIUPMAP.BjFY.D.CE7VczAWczcTXo4F.1EFa0UF.Aj.A............PEjTA0D"
+        ".AHPZjAP.JT.buwVXxkFc4AfcgwVckAP.IP.............TAIUPMAP.BjFY.DPCELWZrsFUkgGc0IWY.XWXrUWY.DPBD......"
+        "..3CP..UPRETS.Df.oQF.AjPAyQ2UoQFcnAfcgwVckAP.IP........PV.A.TAIUPMAP.BjFY.D.CEPWazMDZg4lakwF.1EFa0UF"
+        ".Aj.A........2.D.PEjTA0D.AHPZjAP.OTfc0MTXrklXxEFco8la.XWXrUWY.DPBD.............UPRETS.Df.oQF.AnPA1U2"
+        "TuUmbiUF.1EFa0UF.Aj.A............";
+
+    /** A host's state holding only what an earlier build saved. */
+    HostState earlierSession (HostedInstance& host)
+    {
+        HostState session;
+        auto& property = session.properties[host.map (orvane::lv2::stateKeyUri)];
+        property.bytes.assign (savedByEarlierBuild, savedByEarlierBuild + std::strlen (savedByEarlierBuild) + 1);
+        property.type = host.map (LV2_ATOM__String);
+        return session;
+    }
 } // namespace
 
 TEST (LV2Plugin, InstantiatesWhateverWidthTheHostGivesTheBlockSize)
@@ -427,34 +458,11 @@ TEST (LV2Plugin, TheParameterListenersAndTheSavedStateHearOfPortChanges)
 
 TEST (LV2Plugin, RestoresTheStateEarlierBuildsSavedInSessions)
 {
-    // A session saved with the framework's LV2 wrapper (the builds before the
-    // plug-in had control ports) holds this property: the processor's state block
-    // as text, with input trim +4.5 dB, MF gain -3 dB, channel 23, Bloom "Body",
-    // the compressor on and the compact view. The host restores it before the
-    // first block, with the new control ports at their defaults.
-    const char* savedByEarlierBuild =
-        "1146.PEjTA0zT.DP.i8VavE1XzYUZkcG.ADf.ArATAIUPMAP.BjFY.DvBEHFau8VaM8FYkAfcgwVckAP.IP...........A.TAIU"
-        "PMAP.BjFY.DfBEL1asAGSo41Z.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAi8Vav0TXqUVcvAfcgwVckAP.IP....."
-        "........TAIUPMAP.BjFY.D.BEL1asA2StAfcgwVckAP.IP.........7+..TAIUPMAP.BjFY.DvBEL1asAGTxUVQwAfcgwVckAP"
-        ".IP.............TAIUPMAP.BjFY.DPCEL1asAmTkwVYgMWY.XWXrUWY.DPBD........jFP..UPRETS.Df.oQF.ArPAi8VavM0"
-        "XHAmY.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAi8VavQEZxU1bnAfcgwVckAP.IP.........M.A.TAIUPMAP.BjF"
-        "Y.DfAETVbO4F.1EFa0UF.Aj.A........v+C.PEjTA0D.AHPZjAP.JT.ZlYjbkEGRoAfcgwVckAP.IP.............TAIUPMAP"
-        ".BjFY.D.BEflYGEVZtAfcgwVckAP.IP.............TAIUPMAP.BjFY.DPBEfFblYjbkEG.1EFa0UF.Aj.A........z.D.PEj"
-        "TA0D.AHPZjAP.KTPZtAWczcTXo4F.1EFa0UF.Aj.A........R.D.PEjTA0D.AHPZjAP.JT.alYjbkEGRoAfcgwVckAP.IP....."
-        "........TAIUPMAP.BjFY.D.BEvlYGEVZtAfcgwVckAP.IP.............TAIUPMAP.BjFY.D.BEzlYFIWYwAfcgwVckAP.IP."
-        ".......zi.A.TAIUPMAP.BjFY.D.BEzlYGEVZtAfcgwVckAP.IP.........B.C.TAIUPMAP.BjFY.DPCEz1at8VSgsVYxgjd.XW"
-        "XrUWY.DPBD........PCP..UPRETS.Df.oQF.ArPAuM2SlYFao4VY.XWXrUWY.DPBD.............UPRETS.Df.oQF.AvPAuMm"
-        "TkEFazkVakAfcgwVckAP.IP.........7+..TAIUPMAP.BjFY.D.CE7VczAWczcTXo4F.1EFa0UF.Aj.A............PEjTA0D"
-        ".AHPZjAP.JT.buwVXxkFc4AfcgwVckAP.IP.............TAIUPMAP.BjFY.DPCELWZrsFUkgGc0IWY.XWXrUWY.DPBD......"
-        "..3CP..UPRETS.Df.oQF.AjPAyQ2UoQFcnAfcgwVckAP.IP........PV.A.TAIUPMAP.BjFY.D.CEPWazMDZg4lakwF.1EFa0UF"
-        ".Aj.A........2.D.PEjTA0D.AHPZjAP.OTfc0MTXrklXxEFco8la.XWXrUWY.DPBD.............UPRETS.Df.oQF.AnPA1U2"
-        "TuUmbiUF.1EFa0UF.Aj.A............";
+    // The host restores a session saved by an earlier build before the first
+    // block, with the new control ports at their defaults.
 
     HostedInstance host (2);
-    HostState session;
-    auto& property = session.properties[host.map (orvane::lv2::stateKeyUri)];
-    property.bytes.assign (savedByEarlierBuild, savedByEarlierBuild + std::strlen (savedByEarlierBuild) + 1);
-    property.type = host.map (LV2_ATOM__String);
+    auto session = earlierSession (host);
 
     ASSERT_EQ (host.state->restore (host.handle, HostState::retrieve, &session, 0, nullptr), LV2_STATE_SUCCESS);
     host.process (testSignal (2, 512));
@@ -467,50 +475,84 @@ TEST (LV2Plugin, RestoresTheStateEarlierBuildsSavedInSessions)
     EXPECT_TRUE (host.processor().compactView);
 
     // What the instance saves now restores in an earlier build too: the same key,
-    // type and form.
+    // type and form (an earlier build ignores the property it does not know).
     HostState saved;
     ASSERT_EQ (host.state->save (host.handle, HostState::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
     const auto& written = saved.properties[host.map (orvane::lv2::stateKeyUri)];
     EXPECT_EQ (written.type, host.map (LV2_ATOM__String));
     EXPECT_STREQ (written.bytes.data(), savedByEarlierBuild);
+    EXPECT_EQ (saved.properties.size(), 2u) << "the state and the mark that the host restores the ports with it";
 }
 
-TEST (LV2Plugin, ARestoredStateIsNotUndoneByPortsTheHostLeftAtTheirDefaults)
+TEST (LV2Plugin, AfterARestoreTheStateOrTheHostsPortsDecideAsTheStatesOriginSays)
 {
-    // A session saved before the plug-in had control ports restores its state;
-    // the host's ports stay at their defaults and must not undo it. Ports the
-    // host moves afterwards apply as usual.
-    HostedInstance first (2);
-    first.control ("inputGain") = 7.5f;
-    first.control ("tmtChannel") = 33.0f;
-    first.process (testSignal (2, 512));
+    // A state this build saved: input trim +7.5 dB, channel 33.
     HostState saved;
-    ASSERT_EQ (first.state->save (first.handle, HostState::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
-
-    // Restored into a fresh instance before its first block, and into one that
-    // has been running.
-    for (const bool running : { false, true })
     {
-        SCOPED_TRACE (running ? "running" : "fresh");
-        HostedInstance restored (2);
-
-        if (running)
-            restored.process (testSignal (2, 512));
-
-        ASSERT_EQ (restored.state->restore (restored.handle, HostState::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
-        restored.process (testSignal (2, 512));
-        EXPECT_FLOAT_EQ (restored.value ("inputGain"), 7.5f);
-        EXPECT_FLOAT_EQ (restored.value ("tmtChannel"), 33.0f);
+        HostedInstance first (2);
+        first.control ("inputGain") = 7.5f;
+        first.control ("tmtChannel") = 33.0f;
+        first.process (testSignal (2, 512));
+        ASSERT_EQ (first.state->save (first.handle, HostState::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
     }
 
-    HostedInstance second (2);
-    ASSERT_EQ (second.state->restore (second.handle, HostState::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
-    second.process (testSignal (2, 512));
+    enum class Ports
+    {
+        leftAtDefaults, // the host has no values for the ports (or never sets them)
+        restored,       // the host restores the ports it saved with the state
+        movedElsewhere  // the host runs with other values (its own, after the restore)
+    };
 
-    second.control ("inputGain") = -2.0f;
-    second.process (testSignal (2, 512));
-    EXPECT_FLOAT_EQ (second.value ("inputGain"), -2.0f);
-    EXPECT_FLOAT_EQ (second.value ("tmtChannel"), 33.0f);
+    const struct
+    {
+        const char* what;
+        bool earlierBuild, running;
+        Ports ports;
+        float inputGain, channel; // what the plug-in must run with
+    } cases[] = {
+        // The settings of a session from before the ports live in its state alone.
+        { "earlier build, fresh instance", true, false, Ports::leftAtDefaults, 4.5f, 23.0f },
+        { "earlier build, running instance", true, true, Ports::leftAtDefaults, 4.5f, 23.0f },
+        // A fresh instance takes the state even when the host does not set the ports.
+        { "this build, fresh instance", false, false, Ports::leftAtDefaults, 7.5f, 33.0f },
+        { "this build, fresh instance, ports restored", false, false, Ports::restored, 7.5f, 33.0f },
+        // A running instance agrees with the host's ports, which the host restores.
+        { "this build, running, ports restored", false, true, Ports::restored, 7.5f, 33.0f },
+        { "this build, running, ports elsewhere", false, true, Ports::movedElsewhere, -3.0f, 9.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HostedInstance host (2);
+
+        if (c.running)
+            host.process (testSignal (2, 512));
+
+        auto state = c.earlierBuild ? earlierSession (host) : saved;
+        ASSERT_EQ (host.state->restore (host.handle, HostState::retrieve, &state, 0, nullptr), LV2_STATE_SUCCESS);
+
+        if (c.ports == Ports::restored)
+        {
+            host.control ("inputGain") = 7.5f;
+            host.control ("tmtChannel") = 33.0f;
+        }
+        else if (c.ports == Ports::movedElsewhere)
+        {
+            host.control ("inputGain") = -3.0f;
+            host.control ("tmtChannel") = 9.0f;
+        }
+
+        host.process (testSignal (2, 512));
+        EXPECT_FLOAT_EQ (host.value ("inputGain"), c.inputGain);
+        EXPECT_FLOAT_EQ (host.value ("tmtChannel"), c.channel);
+
+        // A port the host moves afterwards applies in every case.
+        host.control ("inputGain") = -2.0f;
+        host.process (testSignal (2, 512));
+        EXPECT_FLOAT_EQ (host.value ("inputGain"), -2.0f);
+        EXPECT_FLOAT_EQ (host.value ("tmtChannel"), c.channel);
+    }
 }
 
 TEST (LV2Plugin, RunsWithoutAllocatingOrLockingWhileThePortsMove)
