@@ -246,6 +246,26 @@ namespace orvane::lv2
         return deliveringHostChanges;
     }
 
+    bool LV2Plugin::portsAgreeWithParameters() const noexcept
+    {
+        for (size_t i = 0; i < PortLayout::parameterCount; ++i)
+        {
+            if (controlPorts[i] == nullptr)
+                continue;
+
+            // A port value as the parameter takes it (held to the range, snapped).
+            const auto* parameter = parameters[i];
+            const auto& range = parameter->getNormalisableRange();
+
+            if (std::isnan (lastSeen[i])
+                || parameter->convertFrom0to1 (parameter->convertTo0to1 (juce::jlimit (range.start, range.end, lastSeen[i])))
+                       != rawValues[i]->load())
+                return false;
+        }
+
+        return true;
+    }
+
     float LV2Plugin::lastPortValueSeen (int port) const noexcept
     {
         if (port < 0 || port >= static_cast<int> (PortLayout::parameterCount))
@@ -270,12 +290,20 @@ namespace orvane::lv2
         processor->getStateInformation (block);
         const auto text = block.toBase64Encoding();
 
-        const int32_t withPorts = 1;
         const auto flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        const auto status = store (handle, controlPortsKey, &withPorts, sizeof (withPorts), atomInt, flags);
 
-        if (status != LV2_STATE_SUCCESS)
-            return status;
+        // The mark that the host's ports may decide after a restore, only while they
+        // hold what the plug-in runs with: after a session of the earlier builds,
+        // the host's ports stay at their defaults while the state holds the
+        // settings, and the settings must win again at the next load.
+        if (portsAgreeWithParameters())
+        {
+            const int32_t withPorts = 1;
+            const auto status = store (handle, controlPortsKey, &withPorts, sizeof (withPorts), atomInt, flags);
+
+            if (status != LV2_STATE_SUCCESS)
+                return status;
+        }
 
         return store (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString, flags);
     }

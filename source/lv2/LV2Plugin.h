@@ -94,6 +94,10 @@ namespace orvane::lv2
 
     private:
         void applyControlPorts() noexcept;
+
+        /** Whether every connected control port last held what its parameter now
+            has. */
+        bool portsAgreeWithParameters() const noexcept;
         void writeOutputPorts() noexcept;
 
         const juce::ScopedJuceInitialiser_GUI framework;

@@ -481,7 +481,18 @@ TEST (LV2Plugin, RestoresTheStateEarlierBuildsSavedInSessions)
     const auto& written = saved.properties[host.map (orvane::lv2::stateKeyUri)];
     EXPECT_EQ (written.type, host.map (LV2_ATOM__String));
     EXPECT_STREQ (written.bytes.data(), savedByEarlierBuild);
-    EXPECT_EQ (saved.properties.size(), 2u) << "the state and the mark that the host restores the ports with it";
+    // The host's ports still hold their defaults, not these settings: so the state
+    // is saved without the mark that would let those ports decide at the next load.
+    EXPECT_EQ (saved.properties.size(), 1u);
+
+    // Once the ports hold what the plug-in runs with, the mark is saved too.
+    for (const auto& [id, value] : std::map<std::string, float> { { "inputGain", 4.5f }, { "mfGain", -3.0f }, { "tmtChannel", 23.0f }, { "bloomMode", 2.0f }, { "compOn", 1.0f } })
+        host.control (id.c_str()) = value;
+
+    host.process (testSignal (2, 512));
+    HostState agreed;
+    ASSERT_EQ (host.state->save (host.handle, HostState::store, &agreed, 0, nullptr), LV2_STATE_SUCCESS);
+    EXPECT_EQ (agreed.properties.size(), 2u) << "the state and the mark that the host restores the ports with it";
 }
 
 TEST (LV2Plugin, AfterARestoreTheStateOrTheHostsPortsDecideAsTheStatesOriginSays)
