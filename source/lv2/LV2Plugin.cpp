@@ -296,7 +296,13 @@ namespace orvane::lv2
         // hold what the plug-in runs with: after a session of the earlier builds,
         // the host's ports stay at their defaults while the state holds the
         // settings, and the settings must win again at the next load.
-        if (portsAgreeWithParameters())
+        // Between a restore and the next block, the state restored says it: a state
+        // saved then must restore as the restored one did.
+        const auto pending = afterRestore.load();
+        const bool portsDecide = pending == AfterRestore::reapplyPorts
+                                 || (pending == AfterRestore::nothing && portsAgreeWithParameters());
+
+        if (portsDecide)
         {
             const int32_t withPorts = 1;
             const auto status = store (handle, controlPortsKey, &withPorts, sizeof (withPorts), atomInt, flags);
