@@ -1,6 +1,7 @@
 #include "lv2/LV2Descriptors.h"
 
 #include "lv2/LV2EditorUI.h"
+#include "lv2/LV2Features.h"
 #include "lv2/LV2Identity.h"
 #include "lv2/LV2Plugin.h"
 
@@ -13,18 +14,6 @@ namespace orvane::lv2
 {
     namespace
     {
-        const void* featureData (const LV2_Feature* const* features, const char* uri)
-        {
-            if (features == nullptr)
-                return nullptr;
-
-            for (auto* const* feature = features; *feature != nullptr; ++feature)
-                if (std::strcmp ((*feature)->URI, uri) == 0)
-                    return (*feature)->data;
-
-            return nullptr;
-        }
-
         LV2Plugin* pluginOf (LV2_Handle handle) { return static_cast<LV2Plugin*> (handle); }
         LV2EditorUI* uiOf (LV2UI_Handle handle) { return static_cast<LV2EditorUI*> (handle); }
 

@@ -1,5 +1,6 @@
 #include "lv2/LV2Plugin.h"
 
+#include "lv2/LV2Features.h"
 #include "lv2/LV2Identity.h"
 #include "lv2/LV2Options.h"
 #include "processor/HostMeterUpdater.h"
@@ -22,18 +23,6 @@ namespace orvane::lv2
         constexpr int fallbackBlockSize = 4096;
 
         thread_local bool deliveringHostChanges = false;
-
-        const void* featureData (const LV2_Feature* const* features, const char* uri)
-        {
-            if (features == nullptr)
-                return nullptr;
-
-            for (auto* const* feature = features; *feature != nullptr; ++feature)
-                if (std::strcmp ((*feature)->URI, uri) == 0)
-                    return (*feature)->data;
-
-            return nullptr;
-        }
 
         int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map)
         {
