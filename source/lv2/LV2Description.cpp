@@ -51,7 +51,8 @@ namespace orvane::lv2
             while (text.endsWithChar ('0'))
                 text = text.dropLastCharacters (1);
 
-            return text;
+            // "3." would end the statement in Turtle: a decimal keeps a digit after its point.
+            return text.endsWithChar ('.') ? text + "0" : text;
         }
 
         /** The unit of a parameter's values, read off the text it shows at its
@@ -129,7 +130,7 @@ namespace orvane::lv2
                 << "\tdoap:name " << quoted (pluginName (numChannels)) << " ;\n"
                 << "\trdfs:comment \"Console channel strip\" ;\n"
                 << "\tlv2:project <" << projectUri << "> ;\n"
-                << "\tlv2:minorVersion 0 ;\n"
+                << "\tlv2:minorVersion 2 ;\n"
                 << "\tlv2:microVersion 0 ;\n"
                 << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
                 << "\tlv2:extensionData state:interface ;\n"

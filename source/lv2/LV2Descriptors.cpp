@@ -4,11 +4,13 @@
 #include "lv2/LV2Features.h"
 #include "lv2/LV2Identity.h"
 #include "lv2/LV2Plugin.h"
+#include "processor/OrvaneChannelProcessor.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
 
 #include <cstring>
+#include <memory>
 
 namespace orvane::lv2
 {
@@ -23,7 +25,15 @@ namespace orvane::lv2
             if (! (sampleRate > 0.0))
                 return nullptr;
 
-            return new LV2Plugin (numChannels, sampleRate, features);
+            // Nothing may leave through the C interface: a host cannot catch it.
+            try
+            {
+                return new LV2Plugin (numChannels, sampleRate, features);
+            }
+            catch (...)
+            {
+                return nullptr;
+            }
         }
 
         const void* extensionData (const char* uri)
@@ -69,9 +79,20 @@ namespace orvane::lv2
             host.touch = static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch));
             host.parentWindow = parent;
 
-            auto* ui = new LV2EditorUI (*plugin, host);
+            // One editor per instance: a second interface would share, and delete, the first's.
+            if (plugin->getProcessor().getActiveEditor() != nullptr)
+                return nullptr;
+
+            // The host's thread runs the messages from before the interface's window
+            // exists until after it is gone.
+            const juce::SharedResourcePointer<HostDrivenMessages> messages;
+            auto ui = std::make_unique<LV2EditorUI> (*plugin, host);
+
+            if (ui->getWidget() == nullptr)
+                return nullptr;
+
             *widget = ui->getWidget();
-            return ui;
+            return ui.release();
         }
 
         const void* uiExtensionData (const char* uri)
@@ -98,7 +119,10 @@ namespace orvane::lv2
         const LV2UI_Descriptor editorDescriptor {
             uiUri,
             instantiateUI,
-            [] (LV2UI_Handle handle) { delete uiOf (handle); },
+            [] (LV2UI_Handle handle) {
+                const juce::SharedResourcePointer<HostDrivenMessages> messages;
+                delete uiOf (handle);
+            },
             // The editor follows the processor's parameters itself.
             [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {},
             uiExtensionData

@@ -39,6 +39,15 @@ namespace orvane::lv2
     {
         auto& processor = plugin.getProcessor();
 
+        // The editor goes first, while this still listens: a control deleted in
+        // mid-drag ends its gesture, and the host's touch with it.
+        if (editor != nullptr)
+        {
+            editor->removeComponentListener (this);
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
         for (auto* parameter : processor.getParameters())
             parameter->removeListener (this);
 
@@ -46,13 +55,6 @@ namespace orvane::lv2
         for (const auto& [port, release] : pendingReleases)
             if (host.touch != nullptr && host.touch->touch != nullptr)
                 host.touch->touch (host.touch->handle, static_cast<uint32_t> (port), false);
-
-        if (editor != nullptr)
-        {
-            editor->removeComponentListener (this);
-            processor.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
 
         removeFromDesktop();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lv2/LV2MessageThread.h"
+#include "lv2/HostDrivenMessages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>

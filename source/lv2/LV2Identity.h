@@ -18,10 +18,11 @@ namespace orvane::lv2
         so sessions and presets saved with them restore unchanged. */
     inline constexpr const char* stateKeyUri = JucePlugin_LV2URI ":StateString";
 
-    /** Present in every state this build saves (and in the factory presets): the
-        host that restores such a state restores the control ports with it, and
-        the ports it then runs with are its word. A state without it comes from the
-        builds before the control ports, whose values live in the state alone. */
+    /** Present in a state this build saves while the host's control ports hold
+        what the plug-in runs with (and in the factory presets): the host that
+        restores such a state restores the ports with it, and the ports it then
+        runs with are its word. A state without it holds settings the ports do not
+        (the builds before the control ports kept their values in the state alone). */
     inline constexpr const char* controlPortsKeyUri = JucePlugin_LV2URI ":ControlPorts";
 
     /** A program number the earlier builds' hosts may have stored; read, never written. */

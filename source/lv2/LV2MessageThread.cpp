@@ -51,21 +51,8 @@ namespace orvane::lv2
                 juce::Thread::sleep (idleSleepMs);
     }
 
-    HostDrivenMessages::HostDrivenMessages()
+    void LV2MessageThread::dispatchWaiting()
     {
-        thread->stop();
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    }
-
-    HostDrivenMessages::~HostDrivenMessages()
-    {
-        thread->start();
-    }
-
-    void HostDrivenMessages::dispatchPending()
-    {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }

@@ -11,7 +11,7 @@ namespace orvane::lv2
         message loop, yet the processor's parameter state, its timers and its
         asynchronous updates need one. While no editor is open, this thread is the
         message thread and dispatches the framework's messages. While an editor is
-        open, the host's interface thread takes over (see HostDrivenMessages): the
+        open, the host's interface thread takes over (HostDrivenMessages): the
         editor's windows must be served by the thread that created them, and the
         host calls the editor's idle function there.
 
@@ -33,6 +33,10 @@ namespace orvane::lv2
         /** Stops dispatching and waits for the thread to end. */
         void stop();
 
+        /** Dispatches every message and window event that is waiting on the calling
+            thread, then returns. */
+        static void dispatchWaiting();
+
     private:
         void run() override;
 
@@ -41,29 +45,4 @@ namespace orvane::lv2
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LV2MessageThread)
     };
 
-    /**
-        Hands the message loop to the host's interface thread for as long as one
-        is held: the first holder stops the module's own message thread and makes
-        the calling thread the message thread; the last one to go starts the
-        module's thread again. Held, through juce::SharedResourcePointer, by each
-        open editor.
-    */
-    class HostDrivenMessages
-    {
-    public:
-        /** Stops the module's message thread and makes this thread the message thread. */
-        HostDrivenMessages();
-
-        /** Starts the module's message thread again. */
-        ~HostDrivenMessages();
-
-        /** Dispatches every message that is waiting, then returns. Called from the
-            host's idle callback on its interface thread. */
-        void dispatchPending();
-
-    private:
-        juce::SharedResourcePointer<LV2MessageThread> thread;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostDrivenMessages)
-    };
 } // namespace orvane::lv2

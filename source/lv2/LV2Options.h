@@ -22,7 +22,7 @@ namespace orvane::lv2
         /** Reads the option list the host passed (may be null), mapping URIs with map. */
         LV2Options (const LV2_Options_Option* options, const LV2_URID_Map& map);
 
-        /** The value of the instance option keyOption (a URI) as an integer, when
+        /** The value of the instance option keyUri as an integer, when
             present and of an integer or floating-point atom type of 4 or 8 bytes. */
         std::optional<int64_t> integer (const char* keyUri) const;
 

@@ -22,6 +22,12 @@ namespace orvane::lv2
         // pieces of this size, so any value works, and this one is common.
         constexpr int fallbackBlockSize = 4096;
 
+        // The processing blocks hold work buffers of the prepared size (eight times
+        // it in the oversampler): a host's much larger maximum is prepared as this
+        // and its blocks processed in pieces, instead of taking memory it never
+        // fills, or more than there is.
+        constexpr int largestPreparedBlockSize = 16384;
+
         thread_local bool deliveringHostChanges = false;
 
         int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map)
@@ -33,7 +39,7 @@ namespace orvane::lv2
 
             for (const auto* key : { LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })
                 if (const auto size = options.integer (key); size.has_value() && *size > 0)
-                    return static_cast<int> (std::min<int64_t> (*size, std::numeric_limits<int>::max()));
+                    return static_cast<int> (std::min<int64_t> (*size, largestPreparedBlockSize));
 
             return fallbackBlockSize;
         }
@@ -216,18 +222,27 @@ namespace orvane::lv2
                 continue;
 
             auto* parameter = parameters[i];
-            const float value = rawValues[i]->load();
 
             // The parameter state keeps its tree in step through the parameter's
             // listeners, which see no change (the raw value is already new): the
-            // tree is brought up to date here, so that a saved state holds it.
+            // tree is brought up to date here, so that a saved state holds it. The
+            // parameter state itself must not hear of this write: run() may have
+            // moved the value again meanwhile, and it would set the parameter back
+            // to the value read here.
             auto child = processor->valueTreeState.state.getChildWithProperty ("id", parameter->paramID);
 
             if (child.isValid())
-                child.setProperty ("value", value, nullptr);
+                child.setPropertyExcludingListener (parameterStateAsTreeListener(), "value", rawValues[i]->load(), nullptr);
 
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
         }
+    }
+
+    juce::ValueTree::Listener* LV2Plugin::parameterStateAsTreeListener() noexcept
+    {
+        // The parameter state listens to its own tree through a private base; only a
+        // C-style cast reaches that base.
+        return (juce::ValueTree::Listener*) &processor->valueTreeState;
     }
 
     bool LV2Plugin::isDeliveringHostChanges() noexcept
@@ -246,9 +261,10 @@ namespace orvane::lv2
             const auto* parameter = parameters[i];
             const auto& range = parameter->getNormalisableRange();
 
-            if (std::isnan (lastSeen[i])
-                || parameter->convertFrom0to1 (parameter->convertTo0to1 (juce::jlimit (range.start, range.end, lastSeen[i])))
-                       != rawValues[i]->load())
+            const auto seen = lastSeenShared[i].load (std::memory_order_relaxed);
+
+            if (std::isnan (seen)
+                || parameter->convertFrom0to1 (parameter->convertTo0to1 (juce::jlimit (range.start, range.end, seen))) != rawValues[i]->load())
                 return false;
         }
 

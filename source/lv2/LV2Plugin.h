@@ -98,6 +98,9 @@ namespace orvane::lv2
         /** Whether every connected control port last held what its parameter now
             has. */
         bool portsAgreeWithParameters() const noexcept;
+
+        /** The parameter state as its value tree's listener. */
+        juce::ValueTree::Listener* parameterStateAsTreeListener() noexcept;
         void writeOutputPorts() noexcept;
 
         const juce::ScopedJuceInitialiser_GUI framework;

@@ -530,6 +530,8 @@ TEST (LV2Plugin, AfterARestoreTheStateOrTheHostsPortsDecideAsTheStatesOriginSays
         // A running instance agrees with the host's ports, which the host restores.
         { "this build, running, ports restored", false, true, Ports::restored, 7.5f, 33.0f },
         { "this build, running, ports elsewhere", false, true, Ports::movedElsewhere, -3.0f, 9.0f },
+        // A host that restores such a state without its ports keeps its own ports' word.
+        { "this build, running, ports not restored", false, true, Ports::leftAtDefaults, 0.0f, 1.0f },
     };
 
     for (const auto& c : cases)
