@@ -89,9 +89,6 @@ namespace orvane::lv2
             the first block); read from any thread. */
         float lastPortValueSeen (int port) const noexcept;
 
-        /** The port layout of this instance. */
-        const PortLayout& getLayout() const noexcept { return layout; }
-
     private:
         void applyControlPorts() noexcept;
 

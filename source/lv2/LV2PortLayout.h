@@ -42,9 +42,6 @@ namespace orvane::lv2
             return firstAudio + static_cast<uint32_t> (numChannels + channel);
         }
 
-        /** The number of ports. */
-        constexpr uint32_t count() const noexcept { return firstAudio + static_cast<uint32_t> (2 * numChannels); }
-
         /** The audio channels in and out: 1 or 2. */
         int numChannels;
     };
